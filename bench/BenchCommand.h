@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+// A sub-command of quietkeep-bench. Each bench source registers one with a static BenchCommand object.
+struct BenchCommand {
+    using Run = std::function<int(const QStringList& args)>;
+    BenchCommand(const char* name, const char* usage, Run run);
+
+    static const std::map<QString, BenchCommand*>& all();
+
+    QString name;
+    QString usage;
+    Run run;
+};
+
+// Peak resident set size of this process in MiB (VmHWM).
+double peakResidentMiB();

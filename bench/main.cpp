@@ -1,0 +1,47 @@
+#include "BenchCommand.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+std::map<QString, BenchCommand*>& registry() {
+    static std::map<QString, BenchCommand*> commands;
+    return commands;
+}
+} // namespace
+
+BenchCommand::BenchCommand(const char* name_, const char* usage_, Run run_)
+    : name(QString::fromUtf8(name_)), usage(QString::fromUtf8(usage_)), run(std::move(run_)) {
+    registry()[name] = this;
+}
+
+const std::map<QString, BenchCommand*>& BenchCommand::all() { return registry(); }
+
+double peakResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const auto& commands = BenchCommand::all();
+    if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
+        QTextStream err(stderr);
+        err << "usage:\n";
+        for (const auto& [name, command] : commands)
+            err << "  quietkeep-bench " << command->usage << '\n';
+        return 2;
+    }
+    BenchCommand* command = commands.at(args.takeFirst());
+    return command->run(args);
+}

@@ -1,0 +1,14 @@
+#include "app/QuietkeepApp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quietkeep"));
+    QApplication::setOrganizationName(QStringLiteral("Ombrelian"));
+    QApplication::setDesktopFileName(QStringLiteral("com.ombrelian.quietkeep"));
+
+    QuietkeepApp app;
+    app.showMainWindow();
+    return application.exec();
+}

@@ -1,0 +1,42 @@
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace TestEnvironment {
+
+namespace {
+QTemporaryDir& temporaryRoot() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qk-test-XXXXXX"));
+    return dir;
+}
+
+QString makeFolder(const QString& name) {
+    const QString path = QDir(root()).filePath(name);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+} // namespace
+
+QString root() { return temporaryRoot().path(); }
+
+QString freshDataHome() {
+    const QString path = makeFolder(QStringLiteral("data-") + QUuid::createUuid().toString(QUuid::Id128));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    return path;
+}
+
+void prepare() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(makeFolder(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(makeFolder(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(makeFolder(QStringLiteral("cache"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(makeFolder(QStringLiteral("runtime"))));
+    // No stray session bus: a test that needs one starts its own and sets the address.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qk-no-session-bus");
+}
+
+} // namespace TestEnvironment

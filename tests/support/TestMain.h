@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+// Runs a QtTest class with the program's data, config and runtime folders in a private temporary folder, and the
+// offscreen platform unless the test's environment names one (integration tests under Xvfb set "xcb").
+namespace TestEnvironment {
+
+// The private home of this test run; set before the application object exists.
+QString root();
+
+// Points XDG_DATA_HOME at a fresh empty folder below root() and returns it (one data folder per test case).
+QString freshDataHome();
+
+void prepare();
+
+} // namespace TestEnvironment
+
+#define QK_TEST_MAIN(TestClass)                                                                                        \
+    int main(int argc, char** argv) {                                                                                  \
+        TestEnvironment::prepare();                                                                                    \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

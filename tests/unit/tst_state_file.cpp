@@ -1,0 +1,268 @@
+// The store's state file: its exact form, the loading rules, the saving rule and what a bad file or a failed
+// save leaves behind. Every case runs against a fresh data folder on disk.
+#include "kit/AppThemeMode.h"
+#include "platform/ActivationPolicy.h"
+#include "services/VaultStore.h"
+#include "support/ConsoleCapture.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const char* const keyOrder[] = {"lockedApps",
+                                "protectedFiles",
+                                "vaults",
+                                "events",
+                                "isGuardActive",
+                                "gracePeriodMinutes",
+                                "lockOnAppSwitch",
+                                "relockOnWindowClose",
+                                "lockOnSleep",
+                                "closeAppsOnSleep",
+                                "lockOnScreenLock",
+                                "idleAutoLockMinutes",
+                                "useTouchID",
+                                "allowMacPasswordFallback",
+                                "captureIntruderPhotos",
+                                "hasCompletedOnboarding",
+                                "themeMode",
+                                "protectQuietkeepControls",
+                                "hideDockIcon"};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString eventJson(int n) {
+    return QStringLiteral(R"({"id":"%1","timestamp":%2,"kind":"fileLocked","targetName":"item %3","detail":"d"})")
+        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        .arg(1000 + n)
+        .arg(n);
+}
+
+// Makes every write beyond `bytes` of a file fail with EFBIG, also for root, while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+} // namespace
+
+class StateFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestEnvironment::freshDataHome(); }
+
+    void firstRunStartsFromDefaultsAndFirstSaveCreatesTheFile() {
+        VaultStore store;
+        QVERIFY(store.showingOnboarding());
+        QVERIFY(store.isGuardActive());
+        QCOMPARE(store.themeMode(), AppThemeMode::dark);
+        QVERIFY(ActivationPolicy::isAccessory());
+        QVERIFY(!QFileInfo::exists(VaultStore::stateFilePath())); // loading saves nothing
+
+        store.setGracePeriodMinutes(5);
+        const QByteArray written = readFile(VaultStore::stateFilePath());
+        QCOMPARE(written,
+                 QByteArray(R"({"lockedApps":[],"protectedFiles":[],"vaults":[],"events":[],"isGuardActive":true,)"
+                            R"("gracePeriodMinutes":5,"lockOnAppSwitch":true,"relockOnWindowClose":true,)"
+                            R"("lockOnSleep":true,"closeAppsOnSleep":false,"lockOnScreenLock":true,)"
+                            R"("idleAutoLockMinutes":0,"useTouchID":true,"allowMacPasswordFallback":true,)"
+                            R"("captureIntruderPhotos":false,"hasCompletedOnboarding":false,"themeMode":"Dark",)"
+                            R"("protectQuietkeepControls":true,"hideDockIcon":true})"));
+    }
+
+    void everyKeyIsOptionalAndTheNextSaveWritesAllNineteen() {
+        writeFile(VaultStore::stateFilePath(), R"({"lockedApps":[],"themeMode":null,"unknown":{"x":1}})");
+        VaultStore store;
+        QCOMPARE(store.themeMode(), AppThemeMode::dark);
+        QVERIFY(store.lockedApps().isEmpty());
+        store.setUseTouchID(true);
+        const auto saved = nlohmann::ordered_json::parse(readFile(VaultStore::stateFilePath()).toStdString());
+        QCOMPARE(saved.size(), std::size(keyOrder));
+        size_t i = 0;
+        for (const auto& [key, value] : saved.items())
+            QCOMPARE(QString::fromStdString(key), QString::fromLatin1(keyOrder[i++]));
+        QVERIFY(!saved.contains("unknown"));
+    }
+
+    void aFullFileLoadsAndStaysUntouchedUntilTheFirstSave() {
+        const QByteArray content =
+            R"({ "hideDockIcon": false, "themeMode": "Light", "hasCompletedOnboarding": true,
+                 "lockedApps": [ {"id":"org.gnome.TextEditor","name":"Text Editor","appPath":"/usr/share/applications/org.gnome.TextEditor.desktop","isEnabled":false},
+                                 {"id":"b","name":"\u0042","appPath":"/b"} ],
+                 "protectedFiles": [ {"id":"9F3C1E2A-1B2C-4D5E-8F90-A1B2C3D4E5F6","originalName":"a","originalPath":"/a",
+                                      "lockedPath":"/a.qkeep","isDirectory":true,"isLocked":false,"createdAt":5.5} ],
+                 "vaults": [ {"id":"0F3C1E2A-1B2C-4D5E-8F90-A1B2C3D4E5F6","name":"V","bundlePath":"/v","maxSizeGB":2,"createdAt":7} ],
+                 "gracePeriodMinutes": 3, "idleAutoLockMinutes": 10, "lockOnAppSwitch": false })";
+        writeFile(VaultStore::stateFilePath(), content);
+        VaultStore store;
+        QVERIFY(!store.showingOnboarding());
+        QCOMPARE(store.themeMode(), AppThemeMode::light);
+        QVERIFY(!AppThemeModes::isDarkAppearance()); // the initialiser applied the loaded mode
+        QVERIFY(!ActivationPolicy::isAccessory());
+        QCOMPARE(store.lockedApps().size(), 2);
+        QCOMPARE(store.lockedApps()[0].id, QStringLiteral("org.gnome.TextEditor")); // file order, not sorted
+        QVERIFY(!store.lockedApps()[0].isEnabled);
+        QCOMPARE(store.lockedApps()[1].name, QStringLiteral("B"));
+        QCOMPARE(store.protectedFiles().value(0).createdAt.secondsSinceReferenceDate, 5.5);
+        QCOMPARE(store.vaults().value(0).maxSizeGB, 2);
+        QCOMPARE(store.gracePeriodMinutes(), 3);
+        QCOMPARE(store.idleAutoLockMinutes(), 10);
+        QVERIFY(!store.lockOnAppSwitch());
+        QCOMPARE(readFile(VaultStore::stateFilePath()), content);
+    }
+
+    void anyWrongValueMakesTheWholeFileUnusable_data() {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray app = R"({"id":"a","name":"A","appPath":"/a"})";
+        QTest::newRow("themeMode lower case") << QByteArray(R"({"hideDockIcon":false,"themeMode":"dark"})");
+        QTest::newRow("bool written as string") << QByteArray(R"({"hideDockIcon":false,"isGuardActive":"true"})");
+        QTest::newRow("integer with fraction") << QByteArray(R"({"hideDockIcon":false,"gracePeriodMinutes":1.5})");
+        QTest::newRow("element missing a key")
+            << QByteArray(R"({"hideDockIcon":false,"lockedApps":[)" + app + R"(,{"id":"b","name":"B"}]})");
+        QTest::newRow("list as object") << QByteArray(R"({"hideDockIcon":false,"vaults":{}})");
+        QTest::newRow("top level array") << QByteArray(R"([{"hideDockIcon":false}])");
+        QTest::newRow("invalid JSON") << QByteArray(R"({"hideDockIcon":false,)");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"hideDockIcon\":false,\"lockedApps\":[{\"id\":\"\xff\"}]}");
+    }
+    void anyWrongValueMakesTheWholeFileUnusable() {
+        QFETCH(QByteArray, content);
+        writeFile(VaultStore::stateFilePath(), content);
+        ConsoleCapture console;
+        {
+            VaultStore store;
+            QVERIFY(store.hideDockIcon()); // the default, not the file's false
+            QVERIFY(store.showingOnboarding());
+            QVERIFY(store.lockedApps().isEmpty());
+            QCOMPARE(readFile(VaultStore::stateFilePath()), content); // nothing written at start
+            QVERIFY(console.text().isEmpty());                        // and nothing said
+
+            // The first save keeps the unreadable file under a new name, names it, then writes the new state.
+            store.setLockOnSleep(false);
+        }
+        const QStringList kept = QDir(QFileInfo(VaultStore::stateFilePath()).absolutePath())
+                                     .entryList({QStringLiteral("state.json.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(VaultStore::stateFilePath()).absolutePath() + "/" + kept.first();
+        QCOMPARE(readFile(keptPath), content);
+        QVERIFY(console.text().contains(keptPath.toUtf8()));
+        VaultStore reloaded;
+        QVERIFY(!reloaded.lockOnSleep());
+    }
+
+    void anEmptyFileIsLikeNoFile() {
+        writeFile(VaultStore::stateFilePath(), "");
+        VaultStore store;
+        QVERIFY(store.showingOnboarding());
+        store.setCloseAppsOnSleep(true);
+        QCOMPARE(QDir(QFileInfo(VaultStore::stateFilePath()).absolutePath()).entryList(QDir::Files).size(), 1);
+    }
+
+    void settingsSaveOnEveryAssignmentButSignalOnlyOnChange() {
+        VaultStore store;
+        QSignalSpy changed(&store, &VaultStore::useTouchIDChanged);
+        store.setUseTouchID(true);
+        QVERIFY(QFileInfo::exists(VaultStore::stateFilePath()));
+        QCOMPARE(changed.count(), 0);
+        QFile::remove(VaultStore::stateFilePath());
+        store.setUseTouchID(true);
+        QVERIFY(QFileInfo::exists(VaultStore::stateFilePath()));
+        QCOMPARE(changed.count(), 0);
+        store.setUseTouchID(false);
+        QCOMPARE(changed.count(), 1);
+
+        QSignalSpy events(&store, &VaultStore::eventsChanged);
+        store.clearEvents();
+        store.clearEvents();
+        QCOMPARE(events.count(), 2); // events publish on every assignment
+    }
+
+    void settingEffectsRunBeforeTheSave() {
+        VaultStore store;
+        store.setHideDockIcon(false);
+        QVERIFY(!ActivationPolicy::isAccessory());
+        store.setHideDockIcon(true);
+        QVERIFY(ActivationPolicy::isAccessory());
+
+        store.setThemeMode(AppThemeMode::light);
+        QVERIFY(!AppThemeModes::isDarkAppearance());
+        const QByteArray before = readFile(VaultStore::stateFilePath());
+        ConsoleCapture console;
+        {
+            FileSizeLimit limit(400); // below the state file's size, above the console line's
+            store.setThemeMode(AppThemeMode::dark);
+        }
+        QVERIFY(AppThemeModes::isDarkAppearance()); // applied although the write failed
+        QVERIFY(console.text().startsWith("VaultStore save error: "));
+        QCOMPARE(readFile(VaultStore::stateFilePath()), before); // the old file is intact
+        QCOMPARE(QDir(QFileInfo(VaultStore::stateFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("state.json")}); // and no temporary file is left
+        QCOMPARE(store.themeMode(), AppThemeMode::dark);    // memory keeps the new value
+        store.setLockOnSleep(true);                         // the next save writes everything again
+        QVERIFY(readFile(VaultStore::stateFilePath()).contains(R"("themeMode":"Dark")"));
+    }
+
+    void theTrailKeepsTheNewestHundred() {
+        QStringList events;
+        for (int i = 0; i < 150; ++i)
+            events << eventJson(i);
+        writeFile(VaultStore::stateFilePath(), "{\"events\":[" + events.join(',').toUtf8() + "]}");
+        VaultStore store;
+        QCOMPARE(store.events().size(), 150); // loading does not trim
+        QCOMPARE(store.events().first().targetName, QStringLiteral("item 0"));
+
+        store.logEvent(AuditEvent::Kind::vaultLocked, QStringLiteral("V"), QStringLiteral("Ejected"));
+        QCOMPARE(store.events().size(), 100);
+        QCOMPARE(store.events().first().kind, AuditEvent::Kind::vaultLocked);
+        QCOMPARE(store.events().first().targetName, QStringLiteral("V"));
+        QVERIFY(!store.events().first().photoPath);
+        QCOMPARE(store.events().last().targetName, QStringLiteral("item 98"));
+
+        VaultStore reloaded;
+        QCOMPARE(reloaded.events().size(), 100);
+        QCOMPARE(reloaded.events().first().id, store.events().first().id);
+
+        reloaded.clearEvents();
+        QVERIFY(readFile(VaultStore::stateFilePath()).contains(R"("events":[])"));
+    }
+
+    void aMissingDataFolderIsCreatedByTheFirstSave() {
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        QVERIFY(QDir(dataHome).removeRecursively());
+        VaultStore store;
+        store.logEvent(AuditEvent::Kind::appDenied, QStringLiteral("App"), QStringLiteral("Wrong PIN"),
+                       QStringLiteral("/p/intruder.jpg"));
+        const QByteArray saved = readFile(VaultStore::stateFilePath());
+        QVERIFY(saved.contains(R"("kind":"appDenied","targetName":"App","detail":"Wrong PIN","photoPath":"/p/intruder.jpg")"));
+    }
+};
+
+QK_TEST_MAIN(StateFileTest)
+#include "tst_state_file.moc"

@@ -107,6 +107,21 @@ public:
     void clearEvents();
 
     // Locked apps and unlock windows (VaultStoreApps.cpp).
+    static const QSet<QString>& systemBlacklist(); // desktop-entry ids that can never be locked
+    void refreshInstalledApps();
+    void addLockedApp(const InstalledAppInfo& app);
+    void toggleApp(const LockedApp& app);
+    void toggleFakeCrash(const LockedApp& app);
+    void removeLockedApp(const LockedApp& app);
+    bool isAppCurrentlyUnlocked(const QString& bundleID) const;
+    void markAppUnlocked(const QString& bundleID, const QString& appName);
+    void startAwayTimerIfConfigured(const QString& bundleID);
+    void cancelAwayTimer(const QString& bundleID);
+    void expireElapsedAppUnlocks();
+    void relockSingleApp(const QString& bundleID, bool hideApp);
+    void lockAllApps(bool terminate);
+    bool hasAnyUnlockedItems() const;
+    std::optional<QString> remainingUnlockText(const QString& bundleID) const;
 
     // Sealed items (VaultStoreFiles.cpp).
 

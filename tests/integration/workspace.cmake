@@ -3,7 +3,7 @@
 add_executable(qk-test-window ${CMAKE_CURRENT_LIST_DIR}/../fixtures/qk-test-window.cpp)
 target_link_libraries(qk-test-window PRIVATE PkgConfig::XCB)
 
-foreach(name tst_workspace)
+foreach(name tst_workspace tst_lockedapps_x11)
     qk_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
         ENVIRONMENT "QK_TEST_WINDOW=$<TARGET_FILE:qk-test-window>"
         WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh

@@ -105,6 +105,7 @@ public:
     void logEvent(AuditEvent::Kind kind, const QString& target, const QString& detail,
                   const std::optional<QString>& photoPath = std::nullopt);
     void clearEvents();
+    void setLaunchAtLogin(bool enabled); // the XDG autostart entry; the banner tells a failure
 
     // Locked apps and unlock windows (VaultStoreApps.cpp).
     static const QSet<QString>& systemBlacklist(); // desktop-entry ids that can never be locked

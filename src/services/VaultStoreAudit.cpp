@@ -1,5 +1,8 @@
-// The audit trail.
+// The audit trail, the admin gate, the login item and the authorised quit.
 #include "services/VaultStore.h"
+
+#include "kit/Failure.h"
+#include "platform/Autostart.h"
 
 namespace {
 constexpr qsizetype maxEvents = 100;
@@ -18,4 +21,13 @@ void VaultStore::logEvent(AuditEvent::Kind kind, const QString& target, const QS
 void VaultStore::clearEvents() {
     setEvents({});
     saveState();
+}
+
+void VaultStore::setLaunchAtLogin(bool enabled) {
+    try {
+        Autostart::setEnabled(enabled);
+        setStatusBanner(std::nullopt);
+    } catch (const Failure& error) {
+        setStatusBanner(QStringLiteral("Launch at Login: ") + error.description());
+    }
 }

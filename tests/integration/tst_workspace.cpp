@@ -40,9 +40,9 @@ class WorkspaceTest : public QObject {
 
     // Waits until the log holds `expected`, then a little longer to catch duplicates.
     bool logSettlesAt(const QStringList& expected) {
-        for (int i = 0; i < 50 && m_log.size() < expected.size(); ++i)
-            QTest::qWait(100);
-        QTest::qWait(400);
+        for (int i = 0; i < 250 && m_log.size() < expected.size(); ++i)
+            QTest::qWait(20);
+        QTest::qWait(300);
         if (m_log != expected)
             qWarning() << "got" << m_log << "expected" << expected;
         return m_log == expected;
@@ -52,11 +52,11 @@ class WorkspaceTest : public QObject {
         if (!window.start())
             return false;
         // Once its windows are known to the workspace, the test may act on them.
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 250; ++i) {
             for (const RunningApplication& app : runningAll())
                 if (app.pid == window.pid() && app.windows.size() == window.windows().size())
                     return true;
-            QTest::qWait(100);
+            QTest::qWait(20);
         }
         return false;
     }

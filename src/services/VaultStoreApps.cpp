@@ -40,6 +40,27 @@ qint64 wholeSeconds(double seconds) {
     return qint64(std::trunc(seconds));
 }
 
+// Out of unlockedApps and awayRelockDeadline: the app is locked again.
+void closeUnlockWindow(VaultStore& store, const QString& key) {
+    QSet<QString> unlocked = store.unlockedApps();
+    unlocked.remove(key);
+    store.setUnlockedApps(unlocked);
+    QHash<QString, Timestamp> deadlines = store.awayRelockDeadline();
+    deadlines.remove(key);
+    store.setAwayRelockDeadline(deadlines);
+}
+
+// Changes the first locked app with this id; false when there is none.
+template <typename Change> bool changeLockedApp(VaultStore& store, const QString& id, Change change) {
+    QList<LockedApp> apps = store.lockedApps();
+    const auto it = std::find_if(apps.begin(), apps.end(), [&](const LockedApp& a) { return sameText(a.id, id); });
+    if (it == apps.end())
+        return false;
+    change(*it);
+    store.setLockedApps(apps);
+    return true;
+}
+
 void forEachRunning(const QString& id, void (Workspace::*action)(const RunningApplication&)) {
     Workspace& workspace = Workspace::shared();
     const QList<RunningApplication> running = workspace.runningApplications(id);
@@ -88,45 +109,24 @@ void VaultStore::addLockedApp(const InstalledAppInfo& app) {
 }
 
 void VaultStore::toggleApp(const LockedApp& app) {
-    QList<LockedApp> apps = m_lockedApps;
-    const auto it = std::find_if(apps.begin(), apps.end(), [&](const LockedApp& a) { return sameText(a.id, app.id); });
-    if (it == apps.end())
+    bool enabled = false;
+    if (!changeLockedApp(*this, app.id, [&](LockedApp& a) { enabled = a.isEnabled = !a.isEnabled; }))
         return;
-    it->isEnabled = !it->isEnabled;
-    const bool enabled = it->isEnabled;
-    setLockedApps(apps);
-    if (enabled) {
-        // A re-enabled app starts locked; pausing leaves its unlock window alone.
-        QSet<QString> unlocked = m_unlockedApps;
-        unlocked.remove(appKey(app.id));
-        setUnlockedApps(unlocked);
-        QHash<QString, Timestamp> deadlines = m_awayRelockDeadline;
-        deadlines.remove(appKey(app.id));
-        setAwayRelockDeadline(deadlines);
-    }
+    if (enabled)
+        closeUnlockWindow(*this, appKey(app.id)); // a re-enabled app starts locked; pausing leaves it alone
     saveState();
 }
 
 void VaultStore::toggleFakeCrash(const LockedApp& app) {
-    QList<LockedApp> apps = m_lockedApps;
-    const auto it = std::find_if(apps.begin(), apps.end(), [&](const LockedApp& a) { return sameText(a.id, app.id); });
-    if (it == apps.end())
-        return;
-    it->fakeCrashEnabled = !it->fakeCrashEnabled;
-    setLockedApps(apps);
-    saveState();
+    if (changeLockedApp(*this, app.id, [](LockedApp& a) { a.fakeCrashEnabled = !a.fakeCrashEnabled; }))
+        saveState();
 }
 
 void VaultStore::removeLockedApp(const LockedApp& app) {
     QList<LockedApp> apps = m_lockedApps;
     apps.removeIf([&](const LockedApp& a) { return sameText(a.id, app.id); });
     setLockedApps(apps);
-    QSet<QString> unlocked = m_unlockedApps;
-    unlocked.remove(appKey(app.id));
-    setUnlockedApps(unlocked);
-    QHash<QString, Timestamp> deadlines = m_awayRelockDeadline;
-    deadlines.remove(appKey(app.id));
-    setAwayRelockDeadline(deadlines);
+    closeUnlockWindow(*this, appKey(app.id));
     saveState();
 }
 
@@ -143,9 +143,7 @@ void VaultStore::markAppUnlocked(const QString& bundleID, const QString& appName
     QSet<QString> unlocked = m_unlockedApps;
     unlocked.insert(key);
     setUnlockedApps(unlocked);
-    QHash<QString, Timestamp> deadlines = m_awayRelockDeadline;
-    deadlines.remove(key);
-    setAwayRelockDeadline(deadlines);
+    cancelAwayTimer(key);
     setNowTick(Timestamp::now());
     QString detail;
     if (m_lockOnAppSwitch)
@@ -181,12 +179,7 @@ void VaultStore::expireElapsedAppUnlocks() {
         if (it.value() <= now)
             elapsed << it.key();
     for (const QString& key : std::as_const(elapsed)) {
-        QHash<QString, Timestamp> deadlines = m_awayRelockDeadline;
-        deadlines.remove(key);
-        setAwayRelockDeadline(deadlines);
-        QSet<QString> unlocked = m_unlockedApps;
-        unlocked.remove(key);
-        setUnlockedApps(unlocked);
+        closeUnlockWindow(*this, key);
         if (!m_isGuardActive)
             continue;
         const auto locked = std::find_if(m_lockedApps.cbegin(), m_lockedApps.cend(), [&](const LockedApp& app) {
@@ -201,13 +194,7 @@ void VaultStore::expireElapsedAppUnlocks() {
 }
 
 void VaultStore::relockSingleApp(const QString& bundleID, bool hideApp) {
-    const QString key = appKey(bundleID);
-    QSet<QString> unlocked = m_unlockedApps;
-    unlocked.remove(key);
-    setUnlockedApps(unlocked);
-    QHash<QString, Timestamp> deadlines = m_awayRelockDeadline;
-    deadlines.remove(key);
-    setAwayRelockDeadline(deadlines);
+    closeUnlockWindow(*this, appKey(bundleID));
     if (hideApp)
         forEachRunning(bundleID, &Workspace::hide);
 }

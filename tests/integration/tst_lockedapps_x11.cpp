@@ -31,6 +31,20 @@ bool startAndWait(TestWindow& window, const QString& id) {
     return false;
 }
 
+// Expected hidden: its window is iconified soon. Not: a moment later it is still on the screen. Running either way.
+bool hiddenIs(TestWindow& window, bool hidden) {
+    const quint32 id = window.windows().first();
+    for (int i = 0; hidden && i < 250; ++i) {
+        if (X11Test::isIconic(id))
+            return !window.waitForExit(0);
+        QTest::qWait(20);
+    }
+    if (hidden)
+        return false;
+    QTest::qWait(300);
+    return X11Test::isViewable(id) && !window.waitForExit(0);
+}
+
 } // namespace
 
 class LockedAppsX11Test : public QObject {
@@ -75,13 +89,8 @@ private Q_SLOTS:
         store.markAppUnlocked(editor, "Editor");
         store.lockAllApps(terminate);
         QVERIFY(store.unlockedApps().isEmpty());
-        if (terminate)
-            QVERIFY(locked.waitForExit());
-        else
-            QTRY_VERIFY(X11Test::isIconic(locked.windows().first()));
-        QTest::qWait(300);
-        QVERIFY(!paused.waitForExit(0));
-        QVERIFY(X11Test::isViewable(paused.windows().first()));
+        QVERIFY(terminate ? locked.waitForExit() : hiddenIs(locked, true));
+        QVERIFY(hiddenIs(paused, false));
     }
 
     // An elapsed away timer hides the app's windows while the guard is on; paused, it only closes the window.
@@ -104,13 +113,7 @@ private Q_SLOTS:
         m_now += 60;
         store.expireElapsedAppUnlocks();
         QVERIFY(!store.isAppCurrentlyUnlocked(editor));
-        if (guardActive) {
-            QTRY_VERIFY(X11Test::isIconic(window.windows().first()));
-        } else {
-            QTest::qWait(300);
-            QVERIFY(X11Test::isViewable(window.windows().first()));
-        }
-        QVERIFY(!window.waitForExit(0)); // hidden, never stopped or ended here
+        QVERIFY(hiddenIs(window, guardActive)); // hidden at most, never ended here
     }
 
     void lockNowHides_data() {
@@ -126,12 +129,7 @@ private Q_SLOTS:
         store.markAppUnlocked(editor, "Editor");
         store.relockSingleApp(editor, hideApp);
         QVERIFY(!store.isAppCurrentlyUnlocked(editor));
-        if (hideApp) {
-            QTRY_VERIFY(X11Test::isIconic(window.windows().first()));
-        } else {
-            QTest::qWait(300);
-            QVERIFY(X11Test::isViewable(window.windows().first()));
-        }
+        QVERIFY(hiddenIs(window, hideApp));
     }
 };
 

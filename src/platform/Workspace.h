@@ -10,9 +10,9 @@
 
 // One running application: the windows of one process that belong to one desktop entry.
 struct RunningApplication {
-    QString id;              // desktop-entry id; empty when no entry matches
-    pid_t pid = 0;           // 0 when the process is unknown
-    QList<quint32> windows;  // its top-level windows, as they were when this value was taken
+    QString id;             // desktop-entry id; empty when no entry matches
+    pid_t pid = 0;          // 0 when the process is unknown
+    QList<quint32> windows; // its top-level windows, as they were when this value was taken
 
     bool operator==(const RunningApplication& other) const { return id == other.id && pid == other.pid; }
 };
@@ -32,10 +32,10 @@ public:
     QList<RunningApplication> runningApplications(const QString& id) const;
 
     // Each acts on the application's windows as they are now; an application that is gone is left alone.
-    void hide(const RunningApplication& app);       // iconify every window
-    void unhide(const RunningApplication& app);     // map and raise every window
-    void activate(const RunningApplication& app);   // make its top window the active one
-    void askToQuit(const RunningApplication& app);  // WM_DELETE_WINDOW to each window; SIGTERM when none takes it
+    void hide(const RunningApplication& app);      // iconify every window
+    void unhide(const RunningApplication& app);    // map and raise every window
+    void activate(const RunningApplication& app);  // make its top window the active one
+    void askToQuit(const RunningApplication& app); // WM_DELETE_WINDOW to each window; SIGTERM when none takes it
 
     class Backend;
 

@@ -16,7 +16,9 @@
 namespace {
 
 // Identifiers compare by canonical Unicode equality; the in-memory sets and maps hold this form.
-QString appKey(const QString& id) { return id.normalized(QString::NormalizationForm_C); }
+QString appKey(const QString& id) {
+    return id.normalized(QString::NormalizationForm_C);
+}
 
 // Stable ascending order of the names, compared in the user's language without regard to case.
 template <typename Record> void sortByName(QList<Record>& records) {
@@ -182,9 +184,8 @@ void VaultStore::expireElapsedAppUnlocks() {
         closeUnlockWindow(*this, key);
         if (!m_isGuardActive)
             continue;
-        const auto locked = std::find_if(m_lockedApps.cbegin(), m_lockedApps.cend(), [&](const LockedApp& app) {
-            return app.isEnabled && sameText(app.id, key);
-        });
+        const auto locked = std::find_if(m_lockedApps.cbegin(), m_lockedApps.cend(),
+                                         [&](const LockedApp& app) { return app.isEnabled && sameText(app.id, key); });
         if (locked == m_lockedApps.cend())
             continue;
         const QString name = locked->name;

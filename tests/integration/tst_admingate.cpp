@@ -184,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(runGate(store, QStringLiteral("Remove Editor from Quietkeep")), allowed);
         QCOMPARE(m_prompts->shown, 1); // asked once, never again
         QVERIFY(m_prompts->lastText.contains(QStringLiteral("Quietkeep Authentication\n")));
-        QVERIFY(m_prompts->lastText.contains(QStringLiteral("Remove Editor from Quietkeep — enter your Quietkeep PIN.")));
+        QVERIFY(
+            m_prompts->lastText.contains(QStringLiteral("Remove Editor from Quietkeep — enter your Quietkeep PIN.")));
         QCOMPARE(store.statusBanner(), banner);
         QCOMPARE(AuthTestSupport::visibleAuthWindow(), nullptr);
         QVERIFY(store.events().isEmpty()); // the gate records nothing

@@ -68,9 +68,7 @@ class WorkspaceTest : public QObject {
         return all;
     }
 
-    static RunningApplication only(const QString& id) {
-        return Workspace::shared().runningApplications(id).value(0);
-    }
+    static RunningApplication only(const QString& id) { return Workspace::shared().runningApplications(id).value(0); }
 
     static std::optional<RunningApplication> runningWith(pid_t pid) {
         for (const RunningApplication& app : runningAll())
@@ -97,18 +95,14 @@ private Q_SLOTS:
         QVERIFY(Workspace::shared().isAvailable());
 
         Workspace& workspace = Workspace::shared();
-        connect(&workspace, &Workspace::activated, this, [this](const RunningApplication& app) {
-            m_log << QStringLiteral("activated ") + app.id;
-        });
-        connect(&workspace, &Workspace::launched, this, [this](const RunningApplication& app) {
-            m_log << QStringLiteral("launched ") + app.id;
-        });
-        connect(&workspace, &Workspace::deactivated, this, [this](const RunningApplication& app) {
-            m_log << QStringLiteral("deactivated ") + app.id;
-        });
-        connect(&workspace, &Workspace::terminated, this, [this](const RunningApplication& app) {
-            m_log << QStringLiteral("terminated ") + app.id;
-        });
+        connect(&workspace, &Workspace::activated, this,
+                [this](const RunningApplication& app) { m_log << QStringLiteral("activated ") + app.id; });
+        connect(&workspace, &Workspace::launched, this,
+                [this](const RunningApplication& app) { m_log << QStringLiteral("launched ") + app.id; });
+        connect(&workspace, &Workspace::deactivated, this,
+                [this](const RunningApplication& app) { m_log << QStringLiteral("deactivated ") + app.id; });
+        connect(&workspace, &Workspace::terminated, this,
+                [this](const RunningApplication& app) { m_log << QStringLiteral("terminated ") + app.id; });
     }
 
     void init() { clearLog(); }
@@ -124,14 +118,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wmClass");
         QTest::addColumn<QString>("gtkID");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("application id") << true << "other" << "QkStartup" << gtkApp << gtkApp;
-        QTest::newRow("startup class") << false << "qkstartup" << "QkStartup" << "" << startupClassApp;
-        QTest::newRow("startup class as instance") << true << "QkStartup" << "Other" << "" << startupClassApp;
-        QTest::newRow("class is the id") << false << "qk-by-class" << "Qk-by-class" << "" << classApp;
-        QTest::newRow("unlisted application id, class") << true << "x" << "QkStartup" << "unlisted.app"
-                                                         << startupClassApp;
-        QTest::newRow("executable only") << false << "" << "" << "" << execApp;
-        QTest::newRow("executable, unknown class") << true << "nothing" << "Nothing" << "" << execApp;
+        QTest::newRow("application id") << true << "other"
+                                        << "QkStartup" << gtkApp << gtkApp;
+        QTest::newRow("startup class") << false << "qkstartup"
+                                       << "QkStartup"
+                                       << "" << startupClassApp;
+        QTest::newRow("startup class as instance") << true << "QkStartup"
+                                                   << "Other"
+                                                   << "" << startupClassApp;
+        QTest::newRow("class is the id") << false << "qk-by-class"
+                                         << "Qk-by-class"
+                                         << "" << classApp;
+        QTest::newRow("unlisted application id, class") << true << "x"
+                                                        << "QkStartup"
+                                                        << "unlisted.app" << startupClassApp;
+        QTest::newRow("executable only") << false << ""
+                                         << ""
+                                         << "" << execApp;
+        QTest::newRow("executable, unknown class") << true << "nothing"
+                                                   << "Nothing"
+                                                   << "" << execApp;
     }
     void identifiesWindows() {
         QFETCH(bool, netWmPid);
@@ -300,8 +306,8 @@ private Q_SLOTS:
         QVERIFY(logSettlesAt({"launched " + execApp, "activated " + execApp}));
         clearLog();
         a.command("gtk-id " + gtkApp.toUtf8());
-        QVERIFY(logSettlesAt({"deactivated " + execApp, "terminated " + execApp, "launched " + gtkApp,
-                              "activated " + gtkApp}));
+        QVERIFY(logSettlesAt(
+            {"deactivated " + execApp, "terminated " + execApp, "launched " + gtkApp, "activated " + gtkApp}));
         QCOMPARE(only(gtkApp).pid, a.pid());
     }
 };

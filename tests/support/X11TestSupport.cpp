@@ -25,7 +25,9 @@ xcb_connection_t* connection() {
     return c;
 }
 
-xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
+xcb_window_t root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
 
 xcb_atom_t atom(const char* name) {
     auto* reply = xcb_intern_atom_reply(connection(),
@@ -37,27 +39,30 @@ xcb_atom_t atom(const char* name) {
 
 std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(xcb_window_t window, const char* name) {
     return {xcb_get_property_reply(connection(),
-                                   xcb_get_property(connection(), 0, window, atom(name), XCB_ATOM_ANY, 0, 64),
-                                   nullptr),
+                                   xcb_get_property(connection(), 0, window, atom(name), XCB_ATOM_ANY, 0, 64), nullptr),
             &std::free};
 }
 
 } // namespace
 
-bool displayAvailable() { return !qEnvironmentVariableIsEmpty("DISPLAY") && connection(); }
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && connection();
+}
 
 QString writeDesktopEntry(const QString& folder, const QString& id, const QStringList& lines) {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(id + QStringLiteral(".desktop"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write((QStringLiteral("[Desktop Entry]\nType=Application\n") + lines.join(QLatin1Char('\n')) +
-                    QLatin1Char('\n'))
-                       .toUtf8());
+        file.write(
+            (QStringLiteral("[Desktop Entry]\nType=Application\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                .toUtf8());
     return path;
 }
 
-QString testWindowProgram() { return qEnvironmentVariable("QK_TEST_WINDOW"); }
+QString testWindowProgram() {
+    return qEnvironmentVariable("QK_TEST_WINDOW");
+}
 
 bool xdotool(const QStringList& arguments, int seconds) {
     QProcess process;
@@ -87,8 +92,8 @@ bool isIconic(quint32 window) {
 }
 
 bool isViewable(quint32 window) {
-    auto* reply = xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window),
-                                                  nullptr);
+    auto* reply =
+        xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr);
     const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return viewable;
@@ -136,7 +141,9 @@ bool TestWindow::start() {
     return true;
 }
 
-pid_t TestWindow::pid() const { return pid_t(m_process.processId()); }
+pid_t TestWindow::pid() const {
+    return pid_t(m_process.processId());
+}
 
 void TestWindow::command(const QByteArray& line) {
     m_process.write(line + '\n');

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-
 class AutostartTest : public QObject {
     Q_OBJECT
 
@@ -69,7 +68,8 @@ private Q_SLOTS:
         VaultStore store;
         store.setLaunchAtLogin(true);
         QVERIFY(store.statusBanner());
-        QVERIFY2(store.statusBanner()->startsWith(QStringLiteral("Launch at Login: ")), qPrintable(*store.statusBanner()));
+        QVERIFY2(store.statusBanner()->startsWith(QStringLiteral("Launch at Login: ")),
+                 qPrintable(*store.statusBanner()));
         store.setLaunchAtLogin(false);
         QVERIFY(store.statusBanner()->startsWith(QStringLiteral("Launch at Login: ")));
     }

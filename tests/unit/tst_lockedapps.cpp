@@ -61,8 +61,8 @@ private Q_SLOTS:
         TestEnvironment::freshDataHome();
         static int run = 0;
         m_dataDirs = TestEnvironment::root() + QStringLiteral("/dirs-") + QString::number(++run);
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dataDirs + QStringLiteral("/first:") + m_dataDirs +
-                                                   QStringLiteral("/second")));
+        qputenv("XDG_DATA_DIRS",
+                QFile::encodeName(m_dataDirs + QStringLiteral("/first:") + m_dataDirs + QStringLiteral("/second")));
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
         qputenv("LANG", "C");
@@ -126,14 +126,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("country and modifier") << "LANG" << "sr_RS.UTF-8@latin" << "sr_RS@latin";
-        QTest::newRow("country") << "LANG" << "de_DE.UTF-8" << "de_DE";
-        QTest::newRow("language only") << "LANG" << "de_AT.UTF-8" << "de";
-        QTest::newRow("language with modifier") << "LANG" << "sr_ME@latin" << "sr@latin";
-        QTest::newRow("LC_MESSAGES before LANG") << "LC_MESSAGES" << "fr_FR.UTF-8" << "fr";
-        QTest::newRow("LC_ALL before all") << "LC_ALL" << "de_DE" << "de_DE";
-        QTest::newRow("untranslated") << "LANG" << "it_IT.UTF-8" << "default";
-        QTest::newRow("C") << "LANG" << "C" << "default";
+        QTest::newRow("country and modifier") << "LANG"
+                                              << "sr_RS.UTF-8@latin"
+                                              << "sr_RS@latin";
+        QTest::newRow("country") << "LANG"
+                                 << "de_DE.UTF-8"
+                                 << "de_DE";
+        QTest::newRow("language only") << "LANG"
+                                       << "de_AT.UTF-8"
+                                       << "de";
+        QTest::newRow("language with modifier") << "LANG"
+                                                << "sr_ME@latin"
+                                                << "sr@latin";
+        QTest::newRow("LC_MESSAGES before LANG") << "LC_MESSAGES"
+                                                 << "fr_FR.UTF-8"
+                                                 << "fr";
+        QTest::newRow("LC_ALL before all") << "LC_ALL"
+                                           << "de_DE"
+                                           << "de_DE";
+        QTest::newRow("untranslated") << "LANG"
+                                      << "it_IT.UTF-8"
+                                      << "default";
+        QTest::newRow("C") << "LANG"
+                           << "C"
+                           << "default";
     }
     void scanTakesTheUsersLanguage() {
         QFETCH(QString, variable);
@@ -184,8 +200,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(VaultStore::stateFilePath()));
 
         store.addLockedApp(info(QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Files")));
-        QCOMPARE(store.statusBanner(),
-                 std::optional<QString>("Files is a protected system app and cannot be locked."));
+        QCOMPARE(store.statusBanner(), std::optional<QString>("Files is a protected system app and cannot be locked."));
         QCOMPARE(store.lockedApps().size(), 1);
     }
 
@@ -239,7 +254,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("until app switch") << true << qint64(5) << "Unlocked until app switch"
                                           << "Unlocked • locks on switch";
-        QTest::newRow("until quit") << false << qint64(0) << "Unlocked until quit" << "Unlocked • until quit";
+        QTest::newRow("until quit") << false << qint64(0) << "Unlocked until quit"
+                                    << "Unlocked • until quit";
         QTest::newRow("until quit, negative") << false << qint64(-3) << "Unlocked until quit"
                                               << "Unlocked • until quit";
         QTest::newRow("away timer") << false << qint64(5) << "Unlocked (5m away timer)"

@@ -45,7 +45,9 @@ QString execWord(const QString& word) {
 
 } // namespace
 
-QString entryPath() { return configHome() + QStringLiteral("/autostart/com.ombrelian.quietkeep.desktop"); }
+QString entryPath() {
+    return configHome() + QStringLiteral("/autostart/com.ombrelian.quietkeep.desktop");
+}
 
 bool isEnabled() {
     QFile file(entryPath());

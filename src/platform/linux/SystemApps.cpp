@@ -1,59 +1,50 @@
 #include "platform/SystemApps.h"
 
+#include <initializer_list>
+
 namespace SystemApps {
 
+namespace {
+QStringList ids(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names)
+        list << QString::fromLatin1(name);
+    return list;
+}
+} // namespace
+
 const QStringList& fileManagers() {
-    static const QStringList ids{
-        QStringLiteral("org.gnome.Nautilus"), QStringLiteral("nautilus"),    QStringLiteral("org.kde.dolphin"),
-        QStringLiteral("nemo"),               QStringLiteral("thunar"),      QStringLiteral("org.xfce.thunar"),
-        QStringLiteral("caja"),               QStringLiteral("pcmanfm"),     QStringLiteral("pcmanfm-qt"),
-        QStringLiteral("io.elementary.files"),
-    };
-    return ids;
+    static const QStringList list = ids({"org.gnome.Nautilus", "nautilus", "org.kde.dolphin", "nemo", "thunar",
+                                         "org.xfce.thunar", "caja", "pcmanfm", "pcmanfm-qt", "io.elementary.files"});
+    return list;
 }
 
 const QStringList& protectedApps() {
-    static const QStringList ids = [] {
-        QStringList all = fileManagers();
-        all << QStringList{
-            // settings
-            QStringLiteral("org.gnome.Settings"), QStringLiteral("gnome-control-center"),
-            QStringLiteral("systemsettings"), QStringLiteral("org.kde.systemsettings"),
-            QStringLiteral("xfce-settings-manager"), QStringLiteral("org.xfce.settings.manager"),
-            QStringLiteral("cinnamon-settings"), QStringLiteral("mate-control-center"),
-            QStringLiteral("lxqt-config"),
-            // terminals
-            QStringLiteral("org.gnome.Terminal"), QStringLiteral("org.gnome.Console"),
-            QStringLiteral("org.kde.konsole"), QStringLiteral("xfce4-terminal"),
-            QStringLiteral("org.xfce.terminal"), QStringLiteral("mate-terminal"), QStringLiteral("xterm"),
-            QStringLiteral("debian-xterm"), QStringLiteral("debian-uxterm"), QStringLiteral("com.gexperts.Tilix"),
-            QStringLiteral("terminator"), QStringLiteral("kitty"), QStringLiteral("Alacritty"),
-            QStringLiteral("lxterminal"), QStringLiteral("qterminal"),
-            // system monitors
-            QStringLiteral("gnome-system-monitor"), QStringLiteral("org.gnome.SystemMonitor"),
-            QStringLiteral("org.kde.plasma-systemmonitor"), QStringLiteral("org.kde.ksysguard"),
-            QStringLiteral("xfce4-taskmanager"), QStringLiteral("org.xfce.taskmanager"),
-            QStringLiteral("mate-system-monitor"), QStringLiteral("lxtask"), QStringLiteral("htop"),
-            // display-manager greeters and screen lockers
-            QStringLiteral("gdm-greeter"), QStringLiteral("lightdm-gtk-greeter"), QStringLiteral("slick-greeter"),
-            QStringLiteral("sddm-greeter"), QStringLiteral("gnome-screensaver"), QStringLiteral("xscreensaver"),
-            QStringLiteral("light-locker"), QStringLiteral("xfce4-screensaver"), QStringLiteral("mate-screensaver"),
-            QStringLiteral("cinnamon-screensaver"), QStringLiteral("kscreenlocker_greet"),
-            // polkit agents and password prompters
-            QStringLiteral("polkit-gnome-authentication-agent-1"),
-            QStringLiteral("org.kde.polkit-kde-authentication-agent-1"),
-            QStringLiteral("polkit-kde-authentication-agent-1"), QStringLiteral("polkit-mate-authentication-agent-1"),
-            QStringLiteral("lxpolkit"), QStringLiteral("lxqt-policykit-agent"), QStringLiteral("xfce-polkit"),
-            QStringLiteral("gcr-prompter"),
-            // keyring managers
-            QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("seahorse"),
-            QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("kwalletmanager5"),
-            // Quietkeep
-            QStringLiteral("com.ombrelian.quietkeep"),
-        };
-        return all;
-    }();
-    return ids;
+    static const QStringList list =
+        fileManagers() +
+        // settings
+        ids({"org.gnome.Settings", "gnome-control-center", "systemsettings", "org.kde.systemsettings",
+             "xfce-settings-manager", "org.xfce.settings.manager", "cinnamon-settings", "mate-control-center",
+             "lxqt-config"}) +
+        // terminals
+        ids({"org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xfce4-terminal", "org.xfce.terminal",
+             "mate-terminal", "xterm", "debian-xterm", "debian-uxterm", "com.gexperts.Tilix", "terminator", "kitty",
+             "Alacritty", "lxterminal", "qterminal"}) +
+        // system monitors
+        ids({"gnome-system-monitor", "org.gnome.SystemMonitor", "org.kde.plasma-systemmonitor", "org.kde.ksysguard",
+             "xfce4-taskmanager", "org.xfce.taskmanager", "mate-system-monitor", "lxtask", "htop"}) +
+        // display-manager greeters and screen lockers
+        ids({"gdm-greeter", "lightdm-gtk-greeter", "slick-greeter", "sddm-greeter", "gnome-screensaver", "xscreensaver",
+             "light-locker", "xfce4-screensaver", "mate-screensaver", "cinnamon-screensaver", "kscreenlocker_greet"}) +
+        // polkit agents and password prompters
+        ids({"polkit-gnome-authentication-agent-1", "org.kde.polkit-kde-authentication-agent-1",
+             "polkit-kde-authentication-agent-1", "polkit-mate-authentication-agent-1", "lxpolkit",
+             "lxqt-policykit-agent", "xfce-polkit", "gcr-prompter"}) +
+        // keyring managers
+        ids({"org.gnome.seahorse.Application", "seahorse", "org.kde.kwalletmanager5", "kwalletmanager5"}) +
+        // Quietkeep
+        ids({"com.ombrelian.quietkeep"});
+    return list;
 }
 
 } // namespace SystemApps

@@ -39,7 +39,9 @@ const QString ownID = QStringLiteral("com.ombrelian.quietkeep");
 constexpr int activeGapMilliseconds = 200;
 
 template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-template <typename Reply> ReplyPtr<Reply> owned(Reply* reply) { return ReplyPtr<Reply>(reply, &std::free); }
+template <typename Reply> ReplyPtr<Reply> owned(Reply* reply) {
+    return ReplyPtr<Reply>(reply, &std::free);
+}
 
 // The desktop entries as the window matching needs them, read again when an application folder changes.
 class EntryIndex {
@@ -171,12 +173,11 @@ private:
     QTimer m_activeGap;
     EntryIndex m_entries;
 
-    std::vector<std::unique_ptr<App>> m_apps;      // in the order first seen
-    QHash<xcb_window_t, App*> m_windowApp;         // windows that belong to a tracked application
-    QSet<xcb_window_t> m_listedWindows;            // every window of the last client list we handled
+    std::vector<std::unique_ptr<App>> m_apps; // in the order first seen
+    QHash<xcb_window_t, App*> m_windowApp;    // windows that belong to a tracked application
+    QSet<xcb_window_t> m_listedWindows;       // every window of the last client list we handled
     App* m_active = nullptr;
     QList<std::pair<Notice, RunningApplication>> m_pending;
-    bool m_delivering = false;
 };
 
 Workspace::Backend::Backend(Workspace* owner) : q(owner) {
@@ -219,10 +220,10 @@ bool Workspace::Backend::connectToDisplay() {
     m_hostName = QSysInfo::machineHostName();
 
     if (xcb_get_extension_data(m_connection, &xcb_res_id)->present) {
-        auto version = owned(xcb_res_query_version_reply(m_connection, xcb_res_query_version(m_connection, 1, 2),
-                                                         nullptr));
-        m_hasResourceExtension = version && (version->server_major > 1 ||
-                                             (version->server_major == 1 && version->server_minor >= 2));
+        auto version =
+            owned(xcb_res_query_version_reply(m_connection, xcb_res_query_version(m_connection, 1, 2), nullptr));
+        m_hasResourceExtension =
+            version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
     }
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -243,7 +244,9 @@ bool Workspace::Backend::connectToDisplay() {
 void Workspace::Backend::disconnect() {
     if (!m_connection)
         return;
-    delete m_notifier;
+    // Possibly called from the notifier's own signal: it goes once that has returned.
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
     m_notifier = nullptr;
     xcb_ewmh_connection_wipe(&m_ewmh);
     xcb_disconnect(m_connection);
@@ -284,8 +287,7 @@ void Workspace::Backend::handle(xcb_generic_event_t* event) {
         return;
     }
     // A window that names its owner only after it was mapped is looked at again.
-    if (notify->atom == m_ewmh._NET_WM_PID || notify->atom == XCB_ATOM_WM_CLASS ||
-        notify->atom == m_gtkApplicationID) {
+    if (notify->atom == m_ewmh._NET_WM_PID || notify->atom == XCB_ATOM_WM_CLASS || notify->atom == m_gtkApplicationID) {
         App* app = m_windowApp.value(notify->window);
         if (!app)
             return;
@@ -519,7 +521,9 @@ RunningApplication Workspace::Backend::snapshot(const App* app) {
     return running;
 }
 
-void Workspace::Backend::post(Notice notice, const App* app) { m_pending.append({notice, snapshot(app)}); }
+void Workspace::Backend::post(Notice notice, const App* app) {
+    m_pending.append({notice, snapshot(app)});
+}
 
 // Signals go out only once the view is up to date; a slot that runs a nested event loop gets later notices from
 // there, still in order.
@@ -527,10 +531,18 @@ void Workspace::Backend::deliver() {
     while (!m_pending.isEmpty()) {
         const auto [notice, app] = m_pending.takeFirst();
         switch (notice) {
-        case Notice::activated: Q_EMIT q->activated(app); break;
-        case Notice::launched: Q_EMIT q->launched(app); break;
-        case Notice::deactivated: Q_EMIT q->deactivated(app); break;
-        case Notice::terminated: Q_EMIT q->terminated(app); break;
+        case Notice::activated:
+            Q_EMIT q->activated(app);
+            break;
+        case Notice::launched:
+            Q_EMIT q->launched(app);
+            break;
+        case Notice::deactivated:
+            Q_EMIT q->deactivated(app);
+            break;
+        case Notice::terminated:
+            Q_EMIT q->terminated(app);
+            break;
         }
     }
 }
@@ -612,9 +624,9 @@ void Workspace::Backend::askToQuit(const RunningApplication& running) {
     for (xcb_window_t window : app->windows) {
         xcb_icccm_get_wm_protocols_reply_t protocols;
         bool takesDelete = false;
-        if (xcb_icccm_get_wm_protocols_reply(
-                m_connection, xcb_icccm_get_wm_protocols(m_connection, window, m_ewmh.WM_PROTOCOLS), &protocols,
-                nullptr)) {
+        if (xcb_icccm_get_wm_protocols_reply(m_connection,
+                                             xcb_icccm_get_wm_protocols(m_connection, window, m_ewmh.WM_PROTOCOLS),
+                                             &protocols, nullptr)) {
             for (uint32_t i = 0; i < protocols.atoms_len; ++i)
                 takesDelete = takesDelete || protocols.atoms[i] == m_deleteWindow;
             xcb_icccm_get_wm_protocols_reply_wipe(&protocols);
@@ -652,16 +664,26 @@ Workspace::Workspace() : m_backend(std::make_unique<Backend>(this)) {}
 
 Workspace::~Workspace() = default;
 
-bool Workspace::isAvailable() const { return m_backend->available(); }
+bool Workspace::isAvailable() const {
+    return m_backend->available();
+}
 
 QList<RunningApplication> Workspace::runningApplications(const QString& id) const {
     return m_backend->applications(id);
 }
 
-void Workspace::hide(const RunningApplication& app) { m_backend->hide(app); }
+void Workspace::hide(const RunningApplication& app) {
+    m_backend->hide(app);
+}
 
-void Workspace::unhide(const RunningApplication& app) { m_backend->unhide(app); }
+void Workspace::unhide(const RunningApplication& app) {
+    m_backend->unhide(app);
+}
 
-void Workspace::activate(const RunningApplication& app) { m_backend->activate(app); }
+void Workspace::activate(const RunningApplication& app) {
+    m_backend->activate(app);
+}
 
-void Workspace::askToQuit(const RunningApplication& app) { m_backend->askToQuit(app); }
+void Workspace::askToQuit(const RunningApplication& app) {
+    m_backend->askToQuit(app);
+}

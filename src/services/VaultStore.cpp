@@ -143,7 +143,7 @@ VaultStore::VaultStore(QObject* parent) : QObject(parent) {
     AppThemeModes::applyToApp(m_themeMode);
     ActivationPolicy::setAccessory(m_hideDockIcon);
     // 6. The guard is created here once it exists: setGuardService(new AppGuardService(this)).
-    // 7. The installed-application scan runs here once it exists: refreshInstalledApps().
+    refreshInstalledApps(); // 7. The installed applications.
     // 8. A task rebuilding the mounted-vault table runs here once it exists: refreshMountedVaults().
 }
 

@@ -8,6 +8,7 @@
 #include "models/ProtectedFileItem.h"
 #include "models/Timestamp.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -105,8 +106,28 @@ public:
     void logEvent(AuditEvent::Kind kind, const QString& target, const QString& detail,
                   const std::optional<QString>& photoPath = std::nullopt);
     void clearEvents();
+    // The admin gate: true when the action may go ahead. Never throws; a refusal may leave a banner.
+    QCoro::Task<bool> authenticateAdminAction(QString reason);
+    QCoro::Task<> setGuardActiveProtected(bool active); // switching the guard off passes the gate
+    QCoro::Task<> requestAuthorizedQuit();               // passes the gate, resumes stopped apps, quits
+    void setLaunchAtLogin(bool enabled); // the XDG autostart entry; the banner tells a failure
 
     // Locked apps and unlock windows (VaultStoreApps.cpp).
+    static const QSet<QString>& systemBlacklist(); // desktop-entry ids that can never be locked
+    void refreshInstalledApps();
+    void addLockedApp(const InstalledAppInfo& app);
+    void toggleApp(const LockedApp& app);
+    void toggleFakeCrash(const LockedApp& app);
+    void removeLockedApp(const LockedApp& app);
+    bool isAppCurrentlyUnlocked(const QString& bundleID) const;
+    void markAppUnlocked(const QString& bundleID, const QString& appName);
+    void startAwayTimerIfConfigured(const QString& bundleID);
+    void cancelAwayTimer(const QString& bundleID);
+    void expireElapsedAppUnlocks();
+    void relockSingleApp(const QString& bundleID, bool hideApp);
+    void lockAllApps(bool terminate);
+    bool hasAnyUnlockedItems() const;
+    std::optional<QString> remainingUnlockText(const QString& bundleID) const;
 
     // Sealed items (VaultStoreFiles.cpp).
 
@@ -152,6 +173,10 @@ private:
     void saveState();
     bool moveUnreadableStateAside();
     void setGuardService(AppGuardService* guard);
+
+    // Audit trail, admin gate, login item and authorised quit.
+    bool promptForAdminPIN(const QString& reason); // modal
+    friend struct VaultStoreTestAccess;
 
     template <typename T> void assign(T& field, const T& value, void (VaultStore::*changed)()) {
         if (field == value)

@@ -1,0 +1,13 @@
+#include "services/AppGuardService.h"
+
+#include "services/VaultStore.h"
+
+#include <csignal>
+
+AppGuardService::AppGuardService(VaultStore* store) : QObject(store), m_store(store) {}
+
+void AppGuardService::resumeAllSuspendedProcesses() {
+    for (const pid_t pid : std::as_const(m_suspendedPIDs))
+        ::kill(pid, SIGCONT);
+    m_suspendedPIDs.clear();
+}

@@ -1,0 +1,155 @@
+#include "support/X11TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace X11Test {
+
+namespace {
+
+xcb_connection_t* connection() {
+    static xcb_connection_t* c = [] {
+        xcb_connection_t* opened = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(opened)) {
+            xcb_disconnect(opened);
+            return static_cast<xcb_connection_t*>(nullptr);
+        }
+        return opened;
+    }();
+    return c;
+}
+
+xcb_window_t root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(connection(),
+                                        xcb_intern_atom(connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(xcb_window_t window, const char* name) {
+    return {xcb_get_property_reply(connection(),
+                                   xcb_get_property(connection(), 0, window, atom(name), XCB_ATOM_ANY, 0, 64), nullptr),
+            &std::free};
+}
+
+} // namespace
+
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && connection();
+}
+
+QString writeDesktopEntry(const QString& folder, const QString& id, const QStringList& lines) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(id + QStringLiteral(".desktop"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(
+            (QStringLiteral("[Desktop Entry]\nType=Application\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                .toUtf8());
+    return path;
+}
+
+QString testWindowProgram() {
+    return qEnvironmentVariable("QK_TEST_WINDOW");
+}
+
+bool xdotool(const QStringList& arguments, int seconds) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
+                              QStringLiteral("/usr/bin/xdotool")} +
+                      arguments);
+    if (!process.waitForFinished((seconds + 2) * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+quint32 activeWindow() {
+    auto reply = property(root(), "_NET_ACTIVE_WINDOW");
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+}
+
+bool isIconic(quint32 window) {
+    auto reply = property(window, "WM_STATE");
+    return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4 &&
+           *static_cast<const quint32*>(xcb_get_property_value(reply.get())) == 3;
+}
+
+bool isViewable(quint32 window) {
+    auto* reply =
+        xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+void setRootWindowList(const char* name, const QList<quint32>& windows) {
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, root(), atom(name), XCB_ATOM_WINDOW, 32,
+                        uint32_t(windows.size()), windows.constData());
+    xcb_flush(connection());
+}
+
+} // namespace X11Test
+
+TestWindow::TestWindow(Options options) : m_options(std::move(options)) {}
+
+TestWindow::~TestWindow() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool TestWindow::start() {
+    QStringList arguments{QStringLiteral("--windows"), QString::number(m_options.windows)};
+    if (m_options.netWmPid)
+        arguments << QStringLiteral("--net-wm-pid");
+    if (!m_options.wmClass.isEmpty())
+        arguments << QStringLiteral("--wm-class") << m_options.wmInstance << m_options.wmClass;
+    if (!m_options.gtkID.isEmpty())
+        arguments << QStringLiteral("--gtk-id") << m_options.gtkID;
+    if (!m_options.deleteProtocol)
+        arguments << QStringLiteral("--no-delete");
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(X11Test::testWindowProgram(), arguments);
+    if (!m_process.waitForStarted(5000))
+        return false;
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(5000))
+            return false;
+    const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+    if (words.value(0) != "ready")
+        return false;
+    for (qsizetype i = 1; i < words.size(); ++i)
+        m_windows << words.at(i).toUInt();
+    return true;
+}
+
+pid_t TestWindow::pid() const {
+    return pid_t(m_process.processId());
+}
+
+void TestWindow::command(const QByteArray& line) {
+    m_process.write(line + '\n');
+    m_process.waitForBytesWritten(2000);
+}
+
+bool TestWindow::waitForExit(int milliseconds) {
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(milliseconds);
+}

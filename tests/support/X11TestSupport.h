@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers for tests that run inside tests/harness/x11-session.sh (a private Xvfb with openbox): the test window
+// program, desktop entries for it, xdotool with a time bound, and window state read straight from the X server.
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace X11Test {
+
+// True when DISPLAY names a server that answers.
+bool displayAvailable();
+
+// Writes "<folder>/<id>.desktop": a [Desktop Entry] of Type=Application with the given "Key=value" lines.
+QString writeDesktopEntry(const QString& folder, const QString& id, const QStringList& lines);
+
+// The test window program (tests/fixtures/qk-test-window), from QK_TEST_WINDOW.
+QString testWindowProgram();
+
+// Runs /usr/bin/xdotool with the arguments; it is killed after `seconds`. True when it exited with 0.
+bool xdotool(const QStringList& arguments, int seconds = 5);
+
+quint32 activeWindow();          // _NET_ACTIVE_WINDOW of the root window, 0 when none
+bool isIconic(quint32 window);   // its WM_STATE is IconicState
+bool isViewable(quint32 window); // mapped on the screen
+// Replaces a root-window property of type WINDOW (as a misbehaving client or window manager could).
+void setRootWindowList(const char* property, const QList<quint32>& windows);
+
+} // namespace X11Test
+
+// One run of the test window program; killed (and reaped) when destroyed.
+class TestWindow {
+public:
+    struct Options {
+        int windows = 1;
+        bool netWmPid = false;
+        QString wmInstance, wmClass; // WM_CLASS only when wmClass is set
+        QString gtkID;
+        bool deleteProtocol = true;
+    };
+
+    explicit TestWindow(Options options);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    bool start(); // waits up to 5 s for its windows to be mapped
+    pid_t pid() const;
+    const QList<quint32>& windows() const { return m_windows; }
+    void command(const QByteArray& line); // see the program's usage text
+    bool waitForExit(int milliseconds = 5000);
+
+private:
+    Options m_options;
+    QProcess m_process;
+    QList<quint32> m_windows;
+};

@@ -8,3 +8,8 @@ qk_add_test(tst_diskimage_tool
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/vaults/tst_diskimage_tool.cpp
     FIXTURES vault_mounts LABELS integration vaults TIMEOUT 180)
 add_dependencies(tst_diskimage_tool quietkeep-diskimage)
+
+qk_add_test(tst_folder_vault_volumes
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/vaults/tst_folder_vault_volumes.cpp
+    FIXTURES vault_mounts LABELS integration vaults TIMEOUT 120)
+add_dependencies(tst_folder_vault_volumes quietkeep-diskimage)

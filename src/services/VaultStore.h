@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class AppGuardService;
@@ -110,7 +112,13 @@ public:
 
     // Sealed items (VaultStoreFiles.cpp).
 
-    // Folder vaults (VaultStoreVaults.cpp).
+    // Folder vaults (VaultStoreVaults.cpp). Only createVault throws (the service's errors, to the create sheet); the
+    // others report failures in statusBanner.
+    QCoro::Task<> createVault(QString name, qint64 maxSizeGB, QString customPassphrase);
+    QCoro::Task<> unlockAndMountVault(EncryptedVault vault);
+    QCoro::Task<> lockVault(EncryptedVault vault);
+    QCoro::Task<> deleteVault(EncryptedVault vault);
+    QCoro::Task<> refreshMountedVaults();
 
 Q_SIGNALS:
     void lockedAppsChanged();
@@ -152,6 +160,10 @@ private:
     void saveState();
     bool moveUnreadableStateAside();
     void setGuardService(AppGuardService* guard);
+
+    // Folder vaults.
+    void recordVaultMounted(const QUuid& id, const QString& mountPoint);
+    void forgetVaultMount(const QUuid& id);
 
     template <typename T> void assign(T& field, const T& value, void (VaultStore::*changed)()) {
         if (field == value)

@@ -1,0 +1,11 @@
+# Secret store, authentication and PIN: the password path through real PAM (pam_wrapper + pam_matrix).
+set(QK_PAM_ENV ${CMAKE_CURRENT_SOURCE_DIR}/harness/pam-env.sh)
+
+qk_add_test(tst_auth_password SOURCES integration/tst_auth_password.cpp LABELS integration TIMEOUT 60
+    WRAPPER ${QK_PAM_ENV})
+
+# The same password check where the system has no "quietkeep" service file: PAM uses "other".
+add_test(NAME tst_auth_password_other_service
+    COMMAND ${QK_PAM_ENV} --service-file other $<TARGET_FILE:tst_auth_password> rightPasswordAuthenticates)
+set_tests_properties(tst_auth_password_other_service PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS integration
+    ENVIRONMENT "QK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QK_BINARY_DIR=${CMAKE_BINARY_DIR}")

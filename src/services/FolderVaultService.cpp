@@ -53,10 +53,14 @@ constexpr auto attachTimeLimit = 3min;
 constexpr auto detachTimeLimit = 2min;
 constexpr auto infoTimeLimit = 1min;
 
-QString secretAccount(const QUuid& id) { return QStringLiteral("vault.") + uuidText(id); }
+QString secretAccount(const QUuid& id) {
+    return QStringLiteral("vault.") + uuidText(id);
+}
 
 // The secret followed by one line feed, as the tool reads it with -stdinpass.
-QByteArray secretLine(const QString& secret) { return secret.toUtf8() + '\n'; }
+QByteArray secretLine(const QString& secret) {
+    return secret.toUtf8() + '\n';
+}
 
 bool lexists(const QString& path) {
     struct stat info {};
@@ -115,9 +119,13 @@ void removeTree(const QString& path, dev_t device) {
 
 } // namespace
 
-QString vaultsDirectory() { return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("Vaults")); }
+QString vaultsDirectory() {
+    return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("Vaults"));
+}
 
-void ensureVaultsDirectory() { AppPaths::ensureFolder(vaultsDirectory()); }
+void ensureVaultsDirectory() {
+    AppPaths::ensureFolder(vaultsDirectory());
+}
 
 QString bundleFileName(const QString& trimmedName) {
     return QString(trimmedName).replace(u'/', u'-') + QStringLiteral(".sparsebundle");
@@ -152,12 +160,18 @@ QCoro::Task<EncryptedVault> createVault(QString name, qint64 maxSizeGB, QString 
     const QString secret =
         passphrase.isEmpty() ? QString::fromLatin1(secureRandomBytes(generatedSecretBytes).toBase64()) : passphrase;
 
-    const QStringList arguments{QStringLiteral("create"),      QStringLiteral("-size"),
-                                QString::number(maxSizeGB) + u'g', QStringLiteral("-type"),
-                                QStringLiteral("SPARSEBUNDLE"), QStringLiteral("-fs"),
-                                QStringLiteral("APFS"),         QStringLiteral("-encryption"),
-                                QStringLiteral("AES-256"),      QStringLiteral("-stdinpass"),
-                                QStringLiteral("-volname"),     trimmed,
+    const QStringList arguments{QStringLiteral("create"),
+                                QStringLiteral("-size"),
+                                QString::number(maxSizeGB) + u'g',
+                                QStringLiteral("-type"),
+                                QStringLiteral("SPARSEBUNDLE"),
+                                QStringLiteral("-fs"),
+                                QStringLiteral("APFS"),
+                                QStringLiteral("-encryption"),
+                                QStringLiteral("AES-256"),
+                                QStringLiteral("-stdinpass"),
+                                QStringLiteral("-volname"),
+                                trimmed,
                                 bundle};
     co_await detail::runDiskImageTool(arguments, secretLine(secret), createTimeLimit);
 
@@ -243,8 +257,9 @@ QCoro::Task<QByteArray> runDiskImageTool(QStringList arguments, std::optional<QB
         throw Failure(outcome.startError);
     if (outcome.timedOut)
         throw FolderVaultFailure(FolderVaultError::commandFailed,
-                                 toolName + QStringLiteral(" did not finish within %1 seconds and was stopped.")
-                                                .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()));
+                                 toolName +
+                                     QStringLiteral(" did not finish within %1 seconds and was stopped.")
+                                         .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()));
     if (outcome.succeeded())
         co_return outcome.standardOutput;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -30,19 +30,29 @@ QByteArray toXml(plist_t node) {
     return bytes;
 }
 
-Node dictionary() { return Node(plist_new_dict()); }
+Node dictionary() {
+    return Node(plist_new_dict());
+}
 
-Node array() { return Node(plist_new_array()); }
+Node array() {
+    return Node(plist_new_array());
+}
 
-void set(plist_t dict, const char* key, Node value) { plist_dict_set_item(dict, key, value.release()); }
+void set(plist_t dict, const char* key, Node value) {
+    plist_dict_set_item(dict, key, value.release());
+}
 
 void set(plist_t dict, const char* key, const QString& text) {
     plist_dict_set_item(dict, key, plist_new_string(text.toUtf8().constData()));
 }
 
-void set(plist_t dict, const char* key, quint64 number) { plist_dict_set_item(dict, key, plist_new_uint(number)); }
+void set(plist_t dict, const char* key, quint64 number) {
+    plist_dict_set_item(dict, key, plist_new_uint(number));
+}
 
-void append(plist_t list, Node value) { plist_array_append_item(list, value.release()); }
+void append(plist_t list, Node value) {
+    plist_array_append_item(list, value.release());
+}
 
 std::optional<QString> text(plist_t dict, const char* key) {
     plist_t item = entry(dict, key, PLIST_STRING);

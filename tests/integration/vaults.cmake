@@ -13,3 +13,9 @@ qk_add_test(tst_folder_vault_volumes
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/vaults/tst_folder_vault_volumes.cpp
     FIXTURES vault_mounts LABELS integration vaults TIMEOUT 120)
 add_dependencies(tst_folder_vault_volumes quietkeep-diskimage)
+
+qk_add_test(tst_vault_store_vaults
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/vaults/tst_vault_store_vaults.cpp
+    FIXTURES vault_mounts LABELS integration vaults TIMEOUT 180
+    WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/harness/pam-env.sh)
+add_dependencies(tst_vault_store_vaults quietkeep-diskimage)

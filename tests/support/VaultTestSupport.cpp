@@ -33,7 +33,9 @@ QString fuseUnavailableReason() {
     return QString();
 }
 
-QString toolPath() { return QDir(qEnvironmentVariable("QK_BINARY_DIR")).filePath(QStringLiteral("quietkeep-diskimage")); }
+QString toolPath() {
+    return QDir(qEnvironmentVariable("QK_BINARY_DIR")).filePath(QStringLiteral("quietkeep-diskimage"));
+}
 
 ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& input) {
     QProcess process;
@@ -83,6 +85,16 @@ void unmountVolumesBelow(const QString& root) {
         if (mountPoint.startsWith(prefix))
             runProgram(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("--"), mountPoint});
     }
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TreeContent readTree(const QString& root) {

@@ -34,6 +34,9 @@ ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& i
 // Runs a program by absolute path and returns its exit status (-1 when it did not run or finish in 60 s).
 int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {});
 
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path); // empty when it cannot be read
+
 // Every file and folder name and every file's bytes below `root`, for looking for plaintext.
 struct TreeContent {
     QStringList names;

@@ -12,6 +12,8 @@
 
 using namespace std::chrono_literals;
 using VaultTest::await;
+using VaultTest::readFile;
+using VaultTest::writeFile;
 
 namespace {
 
@@ -38,16 +40,6 @@ QByteArray binaryOf(const QByteArray& xml) {
     QByteArray binary(bytes, qsizetype(length));
     plist_to_bin_free(bytes);
     return binary;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 EncryptedVault vaultRecord(const QString& name, const QString& bundle) {
@@ -80,8 +72,8 @@ class FolderVaultServiceTest : public QObject {
         const QString path = m_folder + QStringLiteral("/tool.sh");
         const QByteArray script = "#!/bin/sh\nrecord=\"" + QFile::encodeName(m_folder) +
                                   "\"\nprintf '%s\\n' \"$@\" > \"$record/args\"\n" + body + "\n";
-        if (!writeFile(path, script) || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                         QFileDevice::ExeOwner))
+        if (!writeFile(path, script) ||
+            !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return QString();
         qputenv("QK_DISKIMAGE_TOOL", QFile::encodeName(path));
         return path;
@@ -143,12 +135,11 @@ private Q_SLOTS:
             << plistXml("<dict><key>images</key><array><dict><key>system-entities</key><array>" + entity("/m/X") +
                         "</array></dict>" + image("/v/C.sparsebundle", entity("/m/C")) + "</array></dict>")
             << QStringList{"/v/C.sparsebundle=/m/C"};
-        QTest::newRow("images not a list") << plistXml("<dict><key>images</key><string>x</string></dict>")
-                                           << QStringList{};
-        QTest::newRow("an image not a dictionary")
-            << plistXml("<dict><key>images</key><array><string>x</string>" + image("/v/A", entity("/m/A")) +
-                        "</array></dict>")
-            << QStringList{};
+        QTest::newRow("images not a list")
+            << plistXml("<dict><key>images</key><string>x</string></dict>") << QStringList{};
+        QTest::newRow("an image not a dictionary") << plistXml("<dict><key>images</key><array><string>x</string>" +
+                                                               image("/v/A", entity("/m/A")) + "</array></dict>")
+                                                   << QStringList{};
         QTest::newRow("garbage") << QByteArray("<plist><dict><key>images") << QStringList{};
     }
     void mountTableFromInfoOutput() {
@@ -255,8 +246,7 @@ private Q_SLOTS:
         QTest::newRow("named") << plistXml("<dict><key>system-entities</key><array>" + entity("/m/Tax-May") +
                                            "</array></dict>")
                                << "/m/Tax-May";
-        QTest::newRow("none named") << plistXml("<dict><key>system-entities</key><array></array></dict>")
-                                    << "fallback";
+        QTest::newRow("none named") << plistXml("<dict><key>system-entities</key><array></array></dict>") << "fallback";
     }
     void mountSendsTheSecretAndReadsTheMountPoint() {
         QFETCH(QByteArray, output);
@@ -327,8 +317,8 @@ private Q_SLOTS:
             const QByteArray n = QByteArray::number(i);
             images += image("/v/Vault " + n + ".sparsebundle", entity("/m/Vault " + n));
         }
-        QVERIFY(writeFile(m_folder + QStringLiteral("/output"), plistXml("<dict><key>images</key><array>" + images +
-                                                                          "</array></dict>")));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/output"),
+                          plistXml("<dict><key>images</key><array>" + images + "</array></dict>")));
         QVERIFY(QFileInfo(m_folder + QStringLiteral("/output")).size() > 512 * 1024);
         installTool("head -c 300000 /dev/zero | tr '\\0' w >&2; cat \"$record/output\"");
         const QHash<QString, QString> table = await(FolderVaultService::mountedVaultPaths());
@@ -342,9 +332,7 @@ private Q_SLOTS:
         clock.start();
         bool coded = false;
         const QString text = failureText(
-            [] {
-                await(FolderVaultService::detail::runDiskImageTool({QStringLiteral("info")}, std::nullopt, 300ms));
-            },
+            [] { await(FolderVaultService::detail::runDiskImageTool({QStringLiteral("info")}, std::nullopt, 300ms)); },
             &coded);
         QVERIFY(coded);
         QVERIFY2(text.contains(QLatin1String("did not finish")), qPrintable(text));

@@ -1,8 +1,8 @@
 #include "DiskImage.h"
 
 #include "MountTable.h"
-#include "services/PropertyList.h"
 #include "Programs.h"
+#include "services/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,13 +26,17 @@ namespace DiskImage {
 namespace {
 
 constexpr qsizetype maxPassphraseBytes = 2048; // what gocryptfs accepts
-constexpr int wrongPasswordStatus = 12;         // gocryptfs's exit status for a wrong password
+constexpr int wrongPasswordStatus = 12;        // gocryptfs's exit status for a wrong password
 constexpr auto gocryptfsTimeLimit = 120s;
 constexpr auto fusermountTimeLimit = 60s;
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 QString canonicalOr(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -164,9 +168,13 @@ QString claimMountFolder(const QString& base, const QString& volumeName, const Q
     throw ToolError(QStringLiteral("attach failed: no free mount folder for \"%1\"").arg(volumeName));
 }
 
-void removeFolder(const QString& path) { ::rmdir(QFile::encodeName(path).constData()); }
+void removeFolder(const QString& path) {
+    ::rmdir(QFile::encodeName(path).constData());
+}
 
-QString cipherFolderOf(const QString& bundle) { return bundle + u'/' + QLatin1String(cipherFolderName); }
+QString cipherFolderOf(const QString& bundle) {
+    return bundle + u'/' + QLatin1String(cipherFolderName);
+}
 
 } // namespace
 
@@ -205,8 +213,8 @@ quint64 parseSize(const QString& text) {
     bool ok = false;
     const quint64 count = unit < 0 ? 0 : text.chopped(1).toULongLong(&ok);
     if (!ok || count == 0 || !text.front().isDigit())
-        throw ToolError(QStringLiteral("invalid size \"%1\": expected a whole number followed by b, k, m, g or t")
-                            .arg(text));
+        throw ToolError(
+            QStringLiteral("invalid size \"%1\": expected a whole number followed by b, k, m, g or t").arg(text));
     const int shift = int(unit) * 10;
     if (shift > 0 && count > (std::numeric_limits<quint64>::max() >> shift))
         throw ToolError(QStringLiteral("invalid size \"%1\": too large").arg(text));
@@ -306,8 +314,8 @@ Attached attach(const QString& bundlePath, const QByteArray& passphrase) {
         throw ToolError(QStringLiteral("attach failed: ") + lastMessage(result, gocryptfs));
     }
     const QList<MountTable::Mount> now = MountTable::gocryptfsMounts();
-    const bool mounted = std::any_of(now.begin(), now.end(),
-                                     [&](const MountTable::Mount& m) { return m.mountPoint == mountPoint; });
+    const bool mounted =
+        std::any_of(now.begin(), now.end(), [&](const MountTable::Mount& m) { return m.mountPoint == mountPoint; });
     if (!mounted)
         throw ToolError(QStringLiteral("attach failed: the volume did not appear at \"%1\"").arg(mountPoint));
     return Attached{bundle, mountPoint, metadata->volumeName};

@@ -26,7 +26,7 @@ inline constexpr const char* cipherFolderName = "data";
 inline constexpr const char* metadataFileName = "volume.plist";
 
 struct Attached {
-    QString imagePath;  // the bundle, or the cipher folder of a gocryptfs volume that is not in a bundle
+    QString imagePath; // the bundle, or the cipher folder of a gocryptfs volume that is not in a bundle
     QString mountPoint;
     QString volumeName; // empty when unknown
 };

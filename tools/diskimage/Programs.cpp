@@ -19,9 +19,13 @@ QString firstExisting(const QString& name) {
 }
 } // namespace
 
-QString gocryptfs() { return firstExisting(QStringLiteral("gocryptfs")); }
+QString gocryptfs() {
+    return firstExisting(QStringLiteral("gocryptfs"));
+}
 
-QString fusermount() { return firstExisting(QStringLiteral("fusermount3")); }
+QString fusermount() {
+    return firstExisting(QStringLiteral("fusermount3"));
+}
 
 Result run(const QString& program, const QStringList& arguments, const std::optional<QByteArray>& input,
            std::chrono::milliseconds timeLimit) {

@@ -93,11 +93,10 @@ int run(const QStringList& all) {
     const QString verb = all.first();
     const QStringList arguments = all.mid(1);
     if (verb == QLatin1String("create")) {
-        const CommandLine line =
-            parse(verb, arguments, {QStringLiteral("-stdinpass")},
-                  {QStringLiteral("-size"), QStringLiteral("-type"), QStringLiteral("-fs"),
-                   QStringLiteral("-encryption"), QStringLiteral("-volname")},
-                  true);
+        const CommandLine line = parse(verb, arguments, {QStringLiteral("-stdinpass")},
+                                       {QStringLiteral("-size"), QStringLiteral("-type"), QStringLiteral("-fs"),
+                                        QStringLiteral("-encryption"), QStringLiteral("-volname")},
+                                       true);
         requireStdinPass(line, verb);
         requireValue(line, verb, "-type", "SPARSEBUNDLE");
         requireValue(line, verb, "-fs", "APFS");

@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 
+using VaultTest::readFile;
 using VaultTest::runTool;
 using VaultTest::ToolRun;
+using VaultTest::writeFile;
 
 namespace {
 
@@ -39,16 +41,8 @@ QHash<QString, QString> info() {
     return FolderVaultService::detail::parseMountTable(runTool({"info", "-plist"}).standardOutput);
 }
 
-QString oneLine(const ToolRun& run) { return QString::fromUtf8(run.standardError).trimmed(); }
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+QString oneLine(const ToolRun& run) {
+    return QString::fromUtf8(run.standardError).trimmed();
 }
 
 } // namespace
@@ -170,9 +164,9 @@ private Q_SLOTS:
         QCOMPARE(create(bundle, QStringLiteral("Elsewhere")).exitCode, 0);
         const QString mountPoint = m_folder + QStringLiteral("/by hand");
         QVERIFY(QDir().mkdir(mountPoint));
-        QCOMPARE(VaultTest::runProgram("/usr/bin/gocryptfs", {"-q", "--", bundle + "/data", mountPoint},
-                                       passphrase + '\n'),
-                 0);
+        QCOMPARE(
+            VaultTest::runProgram("/usr/bin/gocryptfs", {"-q", "--", bundle + "/data", mountPoint}, passphrase + '\n'),
+            0);
         QCOMPARE(info().value(bundle), mountPoint);
         QCOMPARE(runTool({"detach", mountPoint}).exitCode, 0);
         QVERIFY2(QFileInfo(mountPoint).isDir(), "a folder the tool did not make stays");
@@ -184,8 +178,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message"); // start of the only line on standard error
-        const QStringList createLine{"create", "-size", "1g", "-type", "SPARSEBUNDLE", "-fs", "APFS",
-                                     "-encryption", "AES-256", "-stdinpass", "-volname", "V"};
+        const QStringList createLine{"create", "-size",       "1g",      "-type",      "SPARSEBUNDLE", "-fs",
+                                     "APFS",   "-encryption", "AES-256", "-stdinpass", "-volname",     "V"};
         QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << "quietkeep-diskimage: no command";
         QTest::newRow("unknown command") << QStringList{"convert"} << QByteArray() << 2 << "quietkeep-diskimage:";
         QTest::newRow("create without -stdinpass")
@@ -194,8 +188,9 @@ private Q_SLOTS:
         QTest::newRow("create other file system")
             << QStringList{"create", "-size", "1g", "-fs", "HFS+", "-stdinpass", "@/V.sparsebundle"}
             << QByteArray("p\n") << 2 << "quietkeep-diskimage: create: only -fs APFS";
-        QTest::newRow("create zero size") << (QStringList(createLine) << "@/V.sparsebundle").replaceInStrings("1g", "0g")
-                                          << QByteArray("p\n") << 1 << "invalid size \"0g\"";
+        QTest::newRow("create zero size")
+            << (QStringList(createLine) << "@/V.sparsebundle").replaceInStrings("1g", "0g") << QByteArray("p\n") << 1
+            << "invalid size \"0g\"";
         QTest::newRow("create empty passphrase") << (QStringList(createLine) << "@/V.sparsebundle") << QByteArray("\n")
                                                  << 1 << "no passphrase on standard input";
         QTest::newRow("create two-line passphrase")
@@ -203,12 +198,11 @@ private Q_SLOTS:
             << "the passphrase must be a single line";
         QTest::newRow("create in a missing folder") << (QStringList(createLine) << "@/missing/V.sparsebundle")
                                                     << QByteArray("p\n") << 1 << "create failed: the folder";
-        QTest::newRow("create over something") << (QStringList(createLine) << "@/existing.sparsebundle")
-                                               << QByteArray("p\n") << 1 << "create failed: \"";
+        QTest::newRow("create over something")
+            << (QStringList(createLine) << "@/existing.sparsebundle") << QByteArray("p\n") << 1 << "create failed: \"";
         QTest::newRow("attach no bundle") << QStringList{"attach", "-stdinpass", "-plist", "@/existing.sparsebundle"}
                                           << QByteArray("p\n") << 1 << "attach failed: \"";
-        QTest::newRow("detach not mounted") << QStringList{"detach", "@"} << QByteArray() << 1
-                                            << "detach failed: \"";
+        QTest::newRow("detach not mounted") << QStringList{"detach", "@"} << QByteArray() << 1 << "detach failed: \"";
         QTest::newRow("info stray operand") << QStringList{"info", "-plist", "x"} << QByteArray() << 2
                                             << "quietkeep-diskimage: info: unexpected argument";
     }

@@ -9,15 +9,14 @@
 #include <QFileInfo>
 
 using VaultTest::await;
+using VaultTest::readFile;
+using VaultTest::writeFile;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+QString account(const EncryptedVault& vault) {
+    return QStringLiteral("vault.") + uuidText(vault.id);
 }
-
-QString account(const EncryptedVault& vault) { return QStringLiteral("vault.") + uuidText(vault.id); }
 
 QString failureText(const std::function<void()>& work) {
     try {

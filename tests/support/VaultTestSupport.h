@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
 

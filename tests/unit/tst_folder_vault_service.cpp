@@ -240,6 +240,17 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder + QStringLiteral("/stdin")), secret->toUtf8() + '\n');
     }
 
+    // A bundle whose secret could not be stored could never be opened: it is removed again.
+    void secretThatCannotBeStoredTakesTheNewBundleAway() {
+        installTool("for last; do :; done; mkdir \"$last\"");
+        QVERIFY(QDir().mkpath(OmbrelKeychain::keystorePath())); // a folder where the keystore file belongs
+        bool coded = true;
+        const QString text = failureText([] { await(FolderVaultService::createVault("Unsaved", 1, {})); }, &coded);
+        QVERIFY2(!coded && !text.isEmpty(), qPrintable(text));
+        QVERIFY(QFileInfo::exists(FolderVaultService::vaultsDirectory()));
+        QVERIFY(!QFileInfo::exists(FolderVaultService::vaultsDirectory() + QStringLiteral("/Unsaved.sparsebundle")));
+    }
+
     void mountSendsTheSecretAndReadsTheMountPoint_data() {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("expected"); // relative to nothing; "fallback" for the runtime folder's

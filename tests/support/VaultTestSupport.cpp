@@ -1,5 +1,6 @@
 #include "support/VaultTestSupport.h"
 
+#include "models/Text.h"
 #include "services/FolderVaultService.h"
 
 #include <QDir>
@@ -85,6 +86,10 @@ void unmountVolumesBelow(const QString& root) {
         if (mountPoint.startsWith(prefix))
             runProgram(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("--"), mountPoint});
     }
+}
+
+QString secretAccount(const EncryptedVault& vault) {
+    return QStringLiteral("vault.") + uuidText(vault.id);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/EncryptedVault.h"
 #include "support/TestMain.h"
 
 #include <QByteArray>
@@ -34,6 +35,9 @@ ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& i
 
 // Runs a program by absolute path and returns its exit status (-1 when it did not run or finish in 60 s).
 int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+
+// The secret store's account of a vault's passphrase, "vault.<UUID>".
+QString secretAccount(const EncryptedVault& vault);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path); // empty when it cannot be read

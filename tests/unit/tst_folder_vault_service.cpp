@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(recordedArguments(),
                  (QStringList{"create", "-size", "10g", "-type", "SPARSEBUNDLE", "-fs", "APFS", "-encryption",
                               "AES-256", "-stdinpass", "-volname", "Tax/May", bundle}));
-        const std::optional<QString> secret = OmbrelKeychain::readSecret(QStringLiteral("vault.") + uuidText(vault.id));
+        const std::optional<QString> secret = OmbrelKeychain::readSecret(VaultTest::secretAccount(vault));
         QVERIFY(secret);
         if (passphrase.isEmpty()) {
             QCOMPARE(secret->size(), 44);
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_folder + QStringLiteral("/output"), output));
         installTool("cat > \"$record/stdin\"; cat \"$record/output\"");
         const EncryptedVault vault = vaultRecord(QStringLiteral("Tax/May"), QStringLiteral("/v/Tax-May.sparsebundle"));
-        OmbrelKeychain::saveSecret(QStringLiteral(" s p "), QStringLiteral("vault.") + uuidText(vault.id));
+        OmbrelKeychain::saveSecret(QStringLiteral(" s p "), VaultTest::secretAccount(vault));
         const QString mountPoint = await(FolderVaultService::mountVault(vault));
         QCOMPARE(mountPoint,
                  expected == "fallback" ? FolderVaultService::fallbackMountPoint(QStringLiteral("Tax/May")) : expected);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/data/.deep")));
         QVERIFY(writeFile(bundle + QStringLiteral("/data/.deep/f"), "x"));
         const EncryptedVault vault = vaultRecord(QStringLiteral("Gone"), bundle);
-        const QString account = QStringLiteral("vault.") + uuidText(vault.id);
+        const QString account = VaultTest::secretAccount(vault);
         OmbrelKeychain::saveSecret(QStringLiteral("s"), account);
         FolderVaultService::deleteVaultFiles(vault);
         QVERIFY(!QFileInfo::exists(bundle));

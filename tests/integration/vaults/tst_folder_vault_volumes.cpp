@@ -10,13 +10,10 @@
 
 using VaultTest::await;
 using VaultTest::readFile;
+using VaultTest::secretAccount;
 using VaultTest::writeFile;
 
 namespace {
-
-QString account(const EncryptedVault& vault) {
-    return QStringLiteral("vault.") + uuidText(vault.id);
-}
 
 QString failureText(const std::function<void()>& work) {
     try {
@@ -39,7 +36,7 @@ private Q_SLOTS:
 
     void generatedSecretOpensTheVolume() {
         const EncryptedVault vault = await(FolderVaultService::createVault(QStringLiteral(" Generated "), 2, {}));
-        QCOMPARE(OmbrelKeychain::readSecret(account(vault))->size(), 44);
+        QCOMPARE(OmbrelKeychain::readSecret(secretAccount(vault))->size(), 44);
         QVERIFY(QFileInfo::exists(vault.bundlePath + QStringLiteral("/data/gocryptfs.conf")));
 
         const QString mountPoint = await(FolderVaultService::mountVault(vault));
@@ -51,16 +48,16 @@ private Q_SLOTS:
         QVERIFY(!await(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath));
         FolderVaultService::deleteVaultFiles(vault);
         QVERIFY(!QFileInfo::exists(vault.bundlePath));
-        QVERIFY(!OmbrelKeychain::readSecret(account(vault)));
+        QVERIFY(!OmbrelKeychain::readSecret(secretAccount(vault)));
     }
 
     void wrongSecretAndBusyVolume() {
         const EncryptedVault vault = await(FolderVaultService::createVault(QStringLiteral("Busy"), 1, " pw "));
-        OmbrelKeychain::saveSecret(QStringLiteral("pw"), account(vault));
+        OmbrelKeychain::saveSecret(QStringLiteral("pw"), secretAccount(vault));
         QCOMPARE(failureText([&] { await(FolderVaultService::mountVault(vault)); }),
                  QStringLiteral("commandFailed: attach failed: incorrect passphrase"));
 
-        OmbrelKeychain::saveSecret(QStringLiteral(" pw "), account(vault));
+        OmbrelKeychain::saveSecret(QStringLiteral(" pw "), secretAccount(vault));
         const QString mountPoint = await(FolderVaultService::mountVault(vault));
         QFile held(mountPoint + QStringLiteral("/held.txt"));
         QVERIFY(held.open(QIODevice::WriteOnly));

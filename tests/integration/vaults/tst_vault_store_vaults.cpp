@@ -16,13 +16,10 @@
 
 using VaultTest::await;
 using VaultTest::readFile;
+using VaultTest::secretAccount;
 using VaultTest::writeFile;
 
 namespace {
-
-QString account(const EncryptedVault& vault) {
-    return QStringLiteral("vault.") + uuidText(vault.id);
-}
 
 QStringList eventLines(const VaultStore& store) {
     QStringList lines;
@@ -141,9 +138,9 @@ private Q_SLOTS:
         if (pinSet)
             PINManager::setPIN(QStringLiteral("2468"));
         if (secret == QLatin1String("<none>"))
-            OmbrelKeychain::deleteSecret(account(vault));
+            OmbrelKeychain::deleteSecret(secretAccount(vault));
         else
-            OmbrelKeychain::saveSecret(secret, account(vault));
+            OmbrelKeychain::saveSecret(secret, secretAccount(vault));
         if (cancel)
             AuthTestSupport::cancelNextAuthDialog();
         else
@@ -256,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(store.vaults().first().name, QStringLiteral("Unlucky"));
         QVERIFY(store.mountedVaults().isEmpty());
         QVERIFY(store.events().isEmpty());
-        QVERIFY(OmbrelKeychain::readSecret(account(store.vaults().first())));
+        QVERIFY(OmbrelKeychain::readSecret(secretAccount(store.vaults().first())));
     }
 
     void createFailuresAreThrownAndRecordNothing() {
@@ -283,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(store.vaults().isEmpty());
         QVERIFY(store.mountedVaults().isEmpty());
         QVERIFY(!QFileInfo::exists(vault.bundlePath));
-        QVERIFY(!OmbrelKeychain::readSecret(account(vault)));
+        QVERIFY(!OmbrelKeychain::readSecret(secretAccount(vault)));
         QCOMPARE(store.events().first().detail, QStringLiteral("Encrypted & unmounted"));
         QCOMPARE(store.statusBanner(), std::nullopt); // cleared by the plain eject; the deletion itself leaves it
         QVERIFY(!readFile(VaultStore::stateFilePath()).contains(uuidText(vault.id).toUtf8()));

@@ -144,7 +144,8 @@ VaultStore::VaultStore(QObject* parent) : QObject(parent) {
     ActivationPolicy::setAccessory(m_hideDockIcon);
     // 6. The guard is created here once it exists: setGuardService(new AppGuardService(this)).
     refreshInstalledApps(); // 7. The installed applications.
-    // 8. A task rebuilding the mounted-vault table runs here once it exists: refreshMountedVaults().
+    // 8. One task, not awaited, rebuilds the mounted-vault table, so vaults left mounted earlier show as mounted.
+    refreshMountedVaults();
 }
 
 VaultStore::~VaultStore() = default;

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class AppGuardService;
@@ -131,7 +133,13 @@ public:
 
     // Sealed items (VaultStoreFiles.cpp).
 
-    // Folder vaults (VaultStoreVaults.cpp).
+    // Folder vaults (VaultStoreVaults.cpp). Only createVault throws (the service's errors, to the create sheet); the
+    // others report failures in statusBanner.
+    QCoro::Task<> createVault(QString name, qint64 maxSizeGB, QString customPassphrase);
+    QCoro::Task<> unlockAndMountVault(EncryptedVault vault);
+    QCoro::Task<> lockVault(EncryptedVault vault);
+    QCoro::Task<> deleteVault(EncryptedVault vault);
+    QCoro::Task<> refreshMountedVaults();
 
 Q_SIGNALS:
     void lockedAppsChanged();
@@ -177,6 +185,10 @@ private:
     // Audit trail, admin gate, login item and authorised quit.
     bool promptForAdminPIN(const QString& reason); // modal
     friend struct VaultStoreTestAccess;
+
+    // Folder vaults.
+    void recordVaultMounted(const QUuid& id, const QString& mountPoint);
+    void forgetVaultMount(const QUuid& id);
 
     template <typename T> void assign(T& field, const T& value, void (VaultStore::*changed)()) {
         if (field == value)

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Last line of defence after the folder-vault tests: lazily unmount every gocryptfs volume still mounted below a
+# test's private temporary folder (a test program that crashed cannot do it itself).
+tmp="${TMPDIR:-/tmp}"
+awk -v prefix="$tmp/qk-test-" '
+    { for (i = 7; i <= NF; i++) if ($i == "-") break }
+    $(i + 1) == "fuse.gocryptfs" && index($5, prefix) == 1 { print $5 }' /proc/self/mountinfo |
+while read -r mountpoint; do
+    # mountinfo writes a space as \040 and so on
+    path=$(printf '%b' "$(printf '%s' "$mountpoint" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")
+    echo "unmounting leftover volume $path"
+    /usr/bin/fusermount3 -u -z -- "$path"
+done
+exit 0

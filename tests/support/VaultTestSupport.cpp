@@ -1,0 +1,121 @@
+#include "support/VaultTestSupport.h"
+
+#include "models/Text.h"
+#include "services/FolderVaultService.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace VaultTest {
+
+namespace {
+const QString fusermount = QStringLiteral("/usr/bin/fusermount3");
+const QString gocryptfs = QStringLiteral("/usr/bin/gocryptfs");
+} // namespace
+
+QString fuseUnavailableReason() {
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("gocryptfs volumes cannot be mounted here: /dev/fuse cannot be opened (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    for (const QString& tool : {gocryptfs, fusermount}) {
+        if (!QFileInfo(tool).isExecutable())
+            return tool + QStringLiteral(" is missing (scripts/install-deps.sh installs it)");
+    }
+    return QString();
+}
+
+QString toolPath() {
+    return QDir(qEnvironmentVariable("QK_BINARY_DIR")).filePath(QStringLiteral("quietkeep-diskimage"));
+}
+
+ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& input) {
+    QProcess process;
+    if (!input)
+        process.setStandardInputFile(QProcess::nullDevice());
+    process.start(toolPath(), arguments);
+    ToolRun run;
+    if (!process.waitForStarted(30000))
+        return run;
+    if (input) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardOutput = process.readAllStandardOutput();
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
+int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void unmountVolumesBelow(const QString& root) {
+    const QString prefix = QFileInfo(root).canonicalFilePath() + u'/';
+    const ToolRun info = runTool({QStringLiteral("info"), QStringLiteral("-plist")});
+    const QHash<QString, QString> table = FolderVaultService::detail::parseMountTable(info.standardOutput);
+    for (const QString& mountPoint : table) {
+        if (mountPoint.startsWith(prefix))
+            runProgram(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("--"), mountPoint});
+    }
+}
+
+QString secretAccount(const EncryptedVault& vault) {
+    return QStringLiteral("vault.") + uuidText(vault.id);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TreeContent readTree(const QString& root) {
+    TreeContent content;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        content.names.append(entries.fileName());
+        if (entries.fileInfo().isFile()) {
+            QFile file(entries.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                content.bytes += file.readAll();
+        }
+    }
+    return content;
+}
+
+} // namespace VaultTest

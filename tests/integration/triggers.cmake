@@ -3,6 +3,5 @@
 qk_add_test(tst_triggers_session
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/tst_triggers_session.cpp
     WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/harness/triggers-session.sh
-    ENVIRONMENT "QK_TRIGGERS_HARNESS=${CMAKE_CURRENT_SOURCE_DIR}/harness"
     LABELS integration
     TIMEOUT 120)

@@ -59,6 +59,10 @@ QDBusConnection busNamed(const QString& bus) {
     return bus == QLatin1String("system") ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
 }
 
+QString mainPathOf(const QString& service) {
+    return QLatin1Char('/') + QString(service).replace(QLatin1Char('.'), QLatin1Char('/'));
+}
+
 bool waitForOwner(const QDBusConnection& bus, const QString& name, bool owned) {
     for (int i = 0; i < 200; ++i) {
         if (bus.interface()->isServiceRegistered(name).value() == owned)
@@ -87,8 +91,7 @@ public:
         return std::make_unique<BusService>(bus, name, arguments + mockArguments);
     }
     static std::unique_ptr<BusService> screenSaver(const QString& name) {
-        return mock(QStringLiteral("session"), name,
-                    {name, QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/')), name});
+        return mock(QStringLiteral("session"), name, {name, mainPathOf(name), name});
     }
 
     bool waitUntilOwned() { return m_process.waitForStarted(5000) && waitForOwner(busNamed(m_bus), m_name, true); }
@@ -113,29 +116,51 @@ QDBusMessage callOn(const QString& bus, const QString& service, const QString& p
     return busNamed(bus).call(call, QDBus::Block, 5000);
 }
 
-// Makes the mock that owns `service` emit a signal from `path`.
-bool emitFromOwner(const QString& bus, const QString& service, const QString& path, const QString& interface,
-                   const QString& member, const QVariantList& arguments) {
+// One signal as some connection sends it: on which bus, for which service name, from where.
+struct Emission {
+    QString bus;
+    QString service;
+    QString path;
+    QString interface;
+    QString member;
+    QVariantList arguments;
+};
+
+Emission prepareForSleep(bool starting) {
+    return {QStringLiteral("system"),          login1,    managerPath, managerInterface,
+            QStringLiteral("PrepareForSleep"), {starting}};
+}
+Emission sessionLock(const QString& sessionPath) {
+    return {QStringLiteral("system"), login1, sessionPath, sessionInterface, QStringLiteral("Lock"), {}};
+}
+Emission activeChanged(const QString& service, bool active, const QString& path = QString()) {
+    return {QStringLiteral("session"),       service, path.isEmpty() ? mainPathOf(service) : path, service,
+            QStringLiteral("ActiveChanged"), {active}};
+}
+
+// Makes the mock that owns the service emit the signal.
+bool emitFromOwner(const Emission& emission) {
     QVariantList wrapped;
-    for (const QVariant& argument : arguments)
+    for (const QVariant& argument : emission.arguments)
         wrapped << QVariant::fromValue(QDBusVariant(argument));
-    const QString signature = arguments.isEmpty() ? QString() : QStringLiteral("b");
-    const QDBusMessage reply = callOn(bus, service, path, mockInterface, QStringLiteral("EmitSignal"),
-                                      {interface, member, signature, QVariant::fromValue(wrapped)});
+    const QString signature = emission.arguments.isEmpty() ? QString() : QStringLiteral("b");
+    const QDBusMessage reply =
+        callOn(emission.bus, emission.service, emission.path, mockInterface, QStringLiteral("EmitSignal"),
+               {emission.interface, emission.member, signature, QVariant::fromValue(wrapped)});
     if (reply.type() == QDBusMessage::ErrorMessage)
         qWarning() << reply.errorMessage();
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 // Sends the same signal from a connection of its own, which owns nothing.
-void emitForged(const QString& bus, const QString& path, const QString& interface, const QString& member,
-                const QVariantList& arguments) {
+void emitForged(const Emission& emission) {
     const QString connectionName = QStringLiteral("forger");
     {
         QDBusConnection forger = QDBusConnection::connectToBus(
-            bus == QLatin1String("system") ? QDBusConnection::SystemBus : QDBusConnection::SessionBus, connectionName);
-        QDBusMessage forged = QDBusMessage::createSignal(path, interface, member);
-        forged.setArguments(arguments);
+            emission.bus == QLatin1String("system") ? QDBusConnection::SystemBus : QDBusConnection::SessionBus,
+            connectionName);
+        QDBusMessage forged = QDBusMessage::createSignal(emission.path, emission.interface, emission.member);
+        forged.setArguments(emission.arguments);
         QVERIFY(forger.send(forged));
         // A round trip on the same connection: the bus has routed the signal once the answer is back.
         QVERIFY(forger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
@@ -172,6 +197,7 @@ bool runBounded(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 } // namespace
+Q_DECLARE_METATYPE(Emission)
 
 class TriggersSessionTest : public QObject {
     Q_OBJECT
@@ -188,6 +214,7 @@ private Q_SLOTS:
     void signalsNotFromTheOwnerAreIgnored_data();
     void signalsNotFromTheOwnerAreIgnored();
     void aScreenSaverThatStartsLaterIsFollowed();
+    void aRestartedLoginManagerIsFollowed();
     void screenSaverStartOnX11();
 
     void idleTimeGrowsAndResetsWithInput();
@@ -197,7 +224,7 @@ private Q_SLOTS:
     void fileManagerFailuresGiveNoPaths();
 
 private:
-    std::unique_ptr<SessionSignals> startedSignals();
+    bool startLoginManager(bool byProcess);
 
     std::unique_ptr<BusService> m_logind;
     std::vector<std::unique_ptr<BusService>> m_screenSavers;
@@ -213,20 +240,7 @@ void TriggersSessionTest::initTestCase() {
     qDBusRegisterMetaType<MockMethod>();
     qDBusRegisterMetaType<QList<MockMethod>>();
 
-    m_logind =
-        BusService::mock(QStringLiteral("system"), login1, {QStringLiteral("--template"), QStringLiteral("logind")});
-    QVERIFY(m_logind->waitUntilOwned());
-    const QString system = QStringLiteral("system");
-    for (const QString& id : {QStringLiteral("c7"), QStringLiteral("c8")}) {
-        const QDBusMessage added = callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddSession"),
-                                          {id, QStringLiteral("seat0"), 1000u, QStringLiteral("user"), true});
-        QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
-    }
-    const QDBusMessage byPid =
-        callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddMethod"),
-               {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
-                QStringLiteral("ret = dbus.ObjectPath('%1')").arg(ourSessionPath)});
-    QCOMPARE(byPid.type(), QDBusMessage::ReplyMessage);
+    QVERIFY(startLoginManager(true));
 
     for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.xfce.ScreenSaver"})
         m_screenSavers.push_back(BusService::screenSaver(QString::fromLatin1(name)));
@@ -247,7 +261,9 @@ void TriggersSessionTest::cleanupTestCase() {
 }
 
 void TriggersSessionTest::init() {
-    m_signals = startedSignals();
+    m_signals = std::make_unique<SessionSignals>();
+    QSignalSpy started(m_signals.get(), &SessionSignals::started);
+    QVERIFY(started.wait(10000));
 }
 
 void TriggersSessionTest::cleanup() {
@@ -256,18 +272,30 @@ void TriggersSessionTest::cleanup() {
     QTRY_VERIFY(!inhibitors().contains(ourDelay));
 }
 
-std::unique_ptr<SessionSignals> TriggersSessionTest::startedSignals() {
-    auto sessionSignals = std::make_unique<SessionSignals>();
-    QSignalSpy started(sessionSignals.get(), &SessionSignals::started);
-    if (!started.wait(10000))
-        qWarning("the session signals did not start");
-    return sessionSignals;
+// The login manager mock with the sessions c7 and c8; with `byProcess` it names c7 as the session of every process.
+bool TriggersSessionTest::startLoginManager(bool byProcess) {
+    m_logind =
+        BusService::mock(QStringLiteral("system"), login1, {QStringLiteral("--template"), QStringLiteral("logind")});
+    if (!m_logind->waitUntilOwned())
+        return false;
+    const QString system = QStringLiteral("system");
+    for (const QString& id : {QStringLiteral("c7"), QStringLiteral("c8")}) {
+        const QDBusMessage added = callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddSession"),
+                                          {id, QStringLiteral("seat0"), 1000u, QStringLiteral("user"), true});
+        if (added.type() != QDBusMessage::ReplyMessage)
+            return false;
+    }
+    if (!byProcess)
+        return true;
+    const QDBusMessage byPid =
+        callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddMethod"),
+               {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+                QStringLiteral("ret = dbus.ObjectPath('%1')").arg(ourSessionPath)});
+    return byPid.type() == QDBusMessage::ReplyMessage;
 }
 
 void TriggersSessionTest::sleepIsHeldBackUntilTheRelockIsDone() {
     QTRY_COMPARE(inhibitors(), QStringList{ourDelay});
-    const QString system = QStringLiteral("system");
-    const QString prepare = QStringLiteral("PrepareForSleep");
 
     // A receiver that keeps the delay holds the sleep back until it releases it.
     std::optional<SleepDelay> kept;
@@ -276,7 +304,7 @@ void TriggersSessionTest::sleepIsHeldBackUntilTheRelockIsDone() {
         ++sleeps;
         kept = delay;
     });
-    QVERIFY(emitFromOwner(system, login1, managerPath, managerInterface, prepare, {true}));
+    QVERIFY(emitFromOwner(prepareForSleep(true)));
     QTRY_COMPARE(sleeps, 1);
     QVERIFY(kept->isHeld());
     QTest::qWait(300);
@@ -286,7 +314,7 @@ void TriggersSessionTest::sleepIsHeldBackUntilTheRelockIsDone() {
     QTRY_COMPARE(inhibitors(), QStringList());
 
     // After the resume the lock is taken again.
-    QVERIFY(emitFromOwner(system, login1, managerPath, managerInterface, prepare, {false}));
+    QVERIFY(emitFromOwner(prepareForSleep(false)));
     QTRY_COMPARE(inhibitors(), QStringList{ourDelay});
     QCOMPARE(sleeps, 1);
 
@@ -295,57 +323,36 @@ void TriggersSessionTest::sleepIsHeldBackUntilTheRelockIsDone() {
     kept.reset();
     int ignoredSleeps = 0;
     connect(m_signals.get(), &SessionSignals::willSleep, this, [&](const SleepDelay&) { ++ignoredSleeps; });
-    QVERIFY(emitFromOwner(system, login1, managerPath, managerInterface, prepare, {true}));
+    QVERIFY(emitFromOwner(prepareForSleep(true)));
     QTRY_COMPARE(ignoredSleeps, 1);
     QTRY_COMPARE(inhibitors(), QStringList());
-    QVERIFY(emitFromOwner(system, login1, managerPath, managerInterface, prepare, {false}));
+    QVERIFY(emitFromOwner(prepareForSleep(false)));
     QTRY_COMPARE(inhibitors(), QStringList{ourDelay});
 }
 
-// Columns: the bus, the service that sends, its path, interface, member and argument, and the signal it becomes.
 void TriggersSessionTest::eachSignalIsAcceptedOnce_data() {
-    QTest::addColumn<QString>("bus");
-    QTest::addColumn<QString>("service");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("interface");
-    QTest::addColumn<QString>("member");
-    QTest::addColumn<QVariantList>("arguments");
-    QTest::addColumn<QByteArray>("expected");
-
-    const QByteArray willSleep = QByteArrayLiteral("2willSleep(SleepDelay)");
-    const QByteArray screenLocked = QByteArrayLiteral("2screenLocked()");
-    QTest::newRow("sleep") << "system" << login1 << managerPath << managerInterface << "PrepareForSleep"
-                           << QVariantList{true} << willSleep;
-    QTest::newRow("our session locked") << "system" << login1 << ourSessionPath << sessionInterface << "Lock"
-                                        << QVariantList{} << screenLocked;
-    for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.xfce.ScreenSaver"}) {
-        const QString service = QString::fromLatin1(name);
-        const QString path = QLatin1Char('/') + QString(service).replace(QLatin1Char('.'), QLatin1Char('/'));
-        QTest::newRow(name) << "session" << service << path << service << "ActiveChanged" << QVariantList{true}
-                            << screenLocked;
-    }
+    QTest::addColumn<Emission>("emission");
+    QTest::addColumn<bool>("isSleep");
+    QTest::newRow("sleep") << prepareForSleep(true) << true;
+    QTest::newRow("our session locked") << sessionLock(ourSessionPath) << false;
+    for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.xfce.ScreenSaver"})
+        QTest::newRow(name) << activeChanged(QString::fromLatin1(name), true) << false;
 }
 
 void TriggersSessionTest::eachSignalIsAcceptedOnce() {
-    QFETCH(QString, bus);
-    QFETCH(QString, service);
-    QFETCH(QString, path);
-    QFETCH(QString, interface);
-    QFETCH(QString, member);
-    QFETCH(QVariantList, arguments);
-    QFETCH(QByteArray, expected);
+    QFETCH(Emission, emission);
+    QFETCH(bool, isSleep);
 
     QSignalSpy willSleep(m_signals.get(), &SessionSignals::willSleep);
     QSignalSpy screenLocked(m_signals.get(), &SessionSignals::screenLocked);
     QSignalSpy screenSaverStarted(m_signals.get(), &SessionSignals::screenSaverStarted);
-    QVERIFY(emitFromOwner(bus, service, path, interface, member, arguments));
-    QSignalSpy& spy = expected.contains("willSleep") ? willSleep : screenLocked;
-    QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(emitFromOwner(emission));
+    QTRY_COMPARE((isSleep ? willSleep : screenLocked).count(), 1);
     QTest::qWait(200);
     QCOMPARE(willSleep.count() + screenLocked.count() + screenSaverStarted.count(), 1);
-    if (member == QLatin1String("PrepareForSleep")) {
+    if (isSleep) {
         willSleep.clear(); // the spy's copy of the delay goes
-        QVERIFY(emitFromOwner(bus, service, path, interface, member, {false}));
+        QVERIFY(emitFromOwner(prepareForSleep(false)));
     }
 }
 
@@ -353,82 +360,78 @@ void TriggersSessionTest::eachSignalIsAcceptedOnce() {
 // shows the ignored one was delivered first and dropped.
 void TriggersSessionTest::signalsNotFromTheOwnerAreIgnored_data() {
     QTest::addColumn<bool>("forged");
-    QTest::addColumn<QString>("bus");
-    QTest::addColumn<QString>("service");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("interface");
-    QTest::addColumn<QString>("member");
-    QTest::addColumn<QVariantList>("arguments");
-    QTest::addColumn<QString>("realPath");
-    QTest::addColumn<QVariantList>("realArguments");
+    QTest::addColumn<Emission>("ignored");
+    QTest::addColumn<Emission>("accepted");
 
     const QString freedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
-    const QString freedesktopPath = QStringLiteral("/org/freedesktop/ScreenSaver");
     const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
-    const QString gnomePath = QStringLiteral("/org/gnome/ScreenSaver");
-    QTest::newRow("forged sleep") << true << "system" << login1 << managerPath << managerInterface << "PrepareForSleep"
-                                  << QVariantList{true} << managerPath << QVariantList{true};
-    QTest::newRow("forged session lock") << true << "system" << login1 << ourSessionPath << sessionInterface << "Lock"
-                                         << QVariantList{} << ourSessionPath << QVariantList{};
-    QTest::newRow("forged screen saver") << true << "session" << freedesktop << freedesktopPath << freedesktop
-                                         << "ActiveChanged" << QVariantList{true} << freedesktopPath
-                                         << QVariantList{true};
-    QTest::newRow("forged gnome screen saver") << true << "session" << gnome << gnomePath << gnome << "ActiveChanged"
-                                               << QVariantList{true} << gnomePath << QVariantList{true};
-    QTest::newRow("another session locked") << false << "system" << login1 << otherSessionPath << sessionInterface
-                                            << "Lock" << QVariantList{} << ourSessionPath << QVariantList{};
-    QTest::newRow("screen saver ended") << false << "session" << freedesktop << freedesktopPath << freedesktop
-                                        << "ActiveChanged" << QVariantList{false} << freedesktopPath
-                                        << QVariantList{true};
+    QTest::newRow("forged sleep") << true << prepareForSleep(true) << prepareForSleep(true);
+    QTest::newRow("forged session lock") << true << sessionLock(ourSessionPath) << sessionLock(ourSessionPath);
+    QTest::newRow("forged screen saver") << true << activeChanged(freedesktop, true)
+                                         << activeChanged(freedesktop, true);
+    QTest::newRow("forged gnome screen saver") << true << activeChanged(gnome, true) << activeChanged(gnome, true);
+    QTest::newRow("another session locked") << false << sessionLock(otherSessionPath) << sessionLock(ourSessionPath);
+    QTest::newRow("screen saver ended") << false << activeChanged(freedesktop, false)
+                                        << activeChanged(freedesktop, true);
     QTest::newRow("screen saver on another path")
-        << false << "session" << freedesktop << "/ScreenSaver" << freedesktop << "ActiveChanged" << QVariantList{true}
-        << freedesktopPath << QVariantList{true};
+        << false << activeChanged(freedesktop, true, QStringLiteral("/ScreenSaver"))
+        << activeChanged(freedesktop, true);
 }
 
 void TriggersSessionTest::signalsNotFromTheOwnerAreIgnored() {
     QFETCH(bool, forged);
-    QFETCH(QString, bus);
-    QFETCH(QString, service);
-    QFETCH(QString, path);
-    QFETCH(QString, interface);
-    QFETCH(QString, member);
-    QFETCH(QVariantList, arguments);
-    QFETCH(QString, realPath);
-    QFETCH(QVariantList, realArguments);
+    QFETCH(Emission, ignored);
+    QFETCH(Emission, accepted);
 
     QSignalSpy willSleep(m_signals.get(), &SessionSignals::willSleep);
     QSignalSpy screenLocked(m_signals.get(), &SessionSignals::screenLocked);
     if (forged)
-        emitForged(bus, path, interface, member, arguments);
+        emitForged(ignored);
     else
-        QVERIFY(emitFromOwner(bus, service, path, interface, member, arguments));
-    QVERIFY(emitFromOwner(bus, service, realPath, interface, member, realArguments));
+        QVERIFY(emitFromOwner(ignored));
+    QVERIFY(emitFromOwner(accepted));
     QTRY_COMPARE(willSleep.count() + screenLocked.count(), 1);
     QTest::qWait(200);
     QCOMPARE(willSleep.count() + screenLocked.count(), 1);
-    if (member == QLatin1String("PrepareForSleep")) {
+    if (accepted.member == QLatin1String("PrepareForSleep")) {
         willSleep.clear();
-        QVERIFY(emitFromOwner(bus, service, realPath, interface, member, {false}));
+        QVERIFY(emitFromOwner(prepareForSleep(false)));
     }
 }
 
 void TriggersSessionTest::aScreenSaverThatStartsLaterIsFollowed() {
-    const QString session = QStringLiteral("session");
     const QString mate = QStringLiteral("org.mate.ScreenSaver");
-    const QString matePath = QStringLiteral("/org/mate/ScreenSaver");
-    const QString activeChanged = QStringLiteral("ActiveChanged");
     QSignalSpy screenLocked(m_signals.get(), &SessionSignals::screenLocked);
     for (int run = 1; run <= 2; ++run) {
         // A new owner each time: its unique name is learnt from the bus's owner change.
         auto screenSaver = BusService::screenSaver(mate);
         QVERIFY(screenSaver->waitUntilOwned());
-        QVERIFY(emitFromOwner(session, mate, matePath, mate, activeChanged, {true}));
+        QVERIFY(emitFromOwner(activeChanged(mate, true)));
         QTRY_COMPARE(screenLocked.count(), run);
     }
     // With nobody owning the name, nobody's signal counts.
-    emitForged(session, matePath, mate, activeChanged, {true});
+    emitForged(activeChanged(mate, true));
     QTest::qWait(200);
     QCOMPARE(screenLocked.count(), 2);
+}
+
+void TriggersSessionTest::aRestartedLoginManagerIsFollowed() {
+    QTRY_COMPARE(inhibitors(), QStringList{ourDelay});
+    // The new login manager cannot tell sessions by process; the environment names ours, c8.
+    m_logind.reset();
+    qputenv("XDG_SESSION_ID", "c8");
+    QVERIFY(startLoginManager(false));
+    QTRY_COMPARE(inhibitors(), QStringList{ourDelay});
+    QSignalSpy screenLocked(m_signals.get(), &SessionSignals::screenLocked);
+    QVERIFY(emitFromOwner(sessionLock(ourSessionPath)));
+    QVERIFY(emitFromOwner(sessionLock(otherSessionPath)));
+    QTRY_COMPARE(screenLocked.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(screenLocked.count(), 1);
+
+    m_logind.reset();
+    qunsetenv("XDG_SESSION_ID");
+    QVERIFY(startLoginManager(true));
 }
 
 void TriggersSessionTest::screenSaverStartOnX11() {
@@ -521,7 +524,7 @@ void TriggersSessionTest::fileManagerFailuresGiveNoPaths() {
              QVariant::fromValue(QDBusVariant(QStringList{QStringLiteral("file:///tmp")}))});
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
     } else if (fileManagerKind == QLatin1String("hangs")) {
-        const QString script = qEnvironmentVariable("QK_TRIGGERS_HARNESS") + "/triggers-silent-service.py";
+        const QString script = QFINDTESTDATA("harness/triggers-silent-service.py");
         files = std::make_unique<BusService>(QStringLiteral("session"), fileManager, QStringList{script, fileManager});
         QVERIFY(files->waitUntilOwned());
     }

@@ -143,8 +143,13 @@ void LoginManagerWatch::onOwnerChanged(const QString& owner) {
     m_delay.release();
     m_delay = SleepDelay();
     m_preparingForSleep = false;
-    if (owner.isEmpty())
-        return;
-    findOurSession();
-    takeSleepDelay();
+    if (!owner.isEmpty())
+        followNewOwner();
+}
+
+QCoro::Task<> LoginManagerWatch::followNewOwner() {
+    const QPointer<LoginManagerWatch> self(this);
+    co_await findOurSession();
+    if (self)
+        co_await takeSleepDelay();
 }

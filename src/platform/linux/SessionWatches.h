@@ -64,6 +64,7 @@ private Q_SLOTS:
 
 private:
     void onOwnerChanged(const QString& owner);
+    QCoro::Task<> followNewOwner();
     QCoro::Task<> findOurSession();
     QCoro::Task<> takeSleepDelay();
     void startTakingSleepDelay();

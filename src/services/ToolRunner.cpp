@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 
 namespace ToolRunner {
 
@@ -17,8 +18,14 @@ QCoro::Task<Outcome> run(Request request) {
     if (!request.standardInput)
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
-    const bool started = co_await qCoro(process).start(QIODevice::ReadWrite, std::chrono::seconds(30));
+    // Started or failed to start, whichever comes first: waiting for the start alone would sit out the whole
+    // bound when the launch fails.
+    process.start(QIODevice::ReadWrite);
+    if (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged, std::chrono::seconds(30));
+    const bool started = process.state() != QProcess::Starting && process.error() != QProcess::FailedToStart;
     if (!started) {
+        process.kill();
         outcome.startError = process.errorString();
         co_return outcome;
     }

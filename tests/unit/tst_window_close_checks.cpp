@@ -1,0 +1,192 @@
+// Path standardization, the file-manager folder test and the open-files check with the real lsof against files that
+// real processes hold open.
+
+#include "services/WindowCloseChecks.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A process named `name` (a copy of sleep) that holds `path` open as its standard input until it is stopped.
+class Holder {
+public:
+    Holder(const QString& folder, const QString& name, const QString& path) {
+        const QString program = folder + QLatin1Char('/') + name;
+        if (!QFile::exists(program))
+            QFile::copy(QStringLiteral("/bin/sleep"), program);
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("100")});
+        m_process.setStandardInputFile(path);
+        m_process.start();
+    }
+    ~Holder() { stop(); }
+    bool waitForStarted() { return m_process.waitForStarted(5000); }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool held(const QString& path, bool isDirectory) {
+    return QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(path, isDirectory));
+}
+} // namespace
+
+class WindowCloseChecksTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void standardizedPath_data();
+    void standardizedPath();
+    void shownInFileManager_data();
+    void shownInFileManager();
+
+    void heldUntilTheHolderLetsGo();
+    void holdersOnTheIgnoreListDoNotCount_data();
+    void holdersOnTheIgnoreListDoNotCount();
+    void listerThatHangsCountsAsHeld();
+    void listerThatCannotStartCountsAsNotHeld();
+
+private:
+    QTemporaryDir m_dir{TestEnvironment::root() + QStringLiteral("/checks-XXXXXX")};
+    QString m_folder;
+    QString m_file;
+    QString m_programs;
+};
+
+void WindowCloseChecksTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    if (!QFile::exists(WindowCloseChecks::defaultLister().executable))
+        QSKIP("lsof is not installed");
+    m_programs = m_dir.filePath(QStringLiteral("programs"));
+    m_folder = m_dir.filePath(QStringLiteral("opened folder"));
+    QVERIFY(QDir().mkpath(m_programs));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/inner")));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("untouched"))));
+    m_file = m_folder + QStringLiteral("/inner/notes -v.txt");
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("notes");
+}
+
+void WindowCloseChecksTest::standardizedPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("trailing slash") << "/home/ann/Folder/"
+                                    << "/home/ann/Folder";
+    QTest::newRow("dot") << "/home/ann/./Folder"
+                         << "/home/ann/Folder";
+    QTest::newRow("dot dot") << "/home/ann/Other/../Folder"
+                             << "/home/ann/Folder";
+    QTest::newRow("double slash") << "/home//ann/Folder"
+                                  << "/home/ann/Folder";
+    QTest::newRow("above the root") << "/../home/ann"
+                                    << "/home/ann";
+    QTest::newRow("the root") << "/"
+                              << "/";
+    QTest::newRow("the root's parent") << "/.."
+                                       << "/";
+    QTest::newRow("unchanged") << "/home/ann/Fö lder"
+                               << "/home/ann/Fö lder";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void WindowCloseChecksTest::standardizedPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(WindowCloseChecks::standardizedPath(path), expected);
+}
+
+void WindowCloseChecksTest::shownInFileManager_data() {
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("the folder itself") << QStringList{"/srv/other", "/home/ann/Folder"} << true;
+    QTest::newRow("a folder inside it") << QStringList{"/home/ann/Folder/inner/deeper"} << true;
+    QTest::newRow("its parent") << QStringList{"/home/ann"} << false;
+    QTest::newRow("a sibling sharing its name's start") << QStringList{"/home/ann/Folder 2"} << false;
+    QTest::newRow("nothing shown") << QStringList{} << false;
+}
+
+void WindowCloseChecksTest::shownInFileManager() {
+    QFETCH(QStringList, shown);
+    QFETCH(bool, expected);
+    const QSet<QString> paths(shown.begin(), shown.end());
+    QCOMPARE(WindowCloseChecks::isShownInFileManager(QStringLiteral("/home/ann/Folder"), paths), expected);
+}
+
+void WindowCloseChecksTest::heldUntilTheHolderLetsGo() {
+    QVERIFY(!held(m_file, false));
+    QVERIFY(!held(m_folder, true));
+    {
+        Holder editor(m_programs, QStringLiteral("editor"), m_file);
+        QVERIFY(editor.waitForStarted());
+        QVERIFY(held(m_file, false));
+        QVERIFY(held(m_folder, true));
+        QVERIFY(held(m_folder + QStringLiteral("/inner"), true));
+        QVERIFY(!held(m_dir.filePath(QStringLiteral("untouched")), true));
+    }
+    QVERIFY(!held(m_file, false));
+    QVERIFY(!held(m_folder, true));
+}
+
+void WindowCloseChecksTest::holdersOnTheIgnoreListDoNotCount_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("counts");
+    for (const char* ignored :
+         {"tracker-miner-fs-3", "tracker-extract-3", "localsearch-3", "baloo_file_extractor", "gvfsd-metadata",
+          "tumblerd", "ffmpegthumbnailer", "totem-video-thumbnailer", "gdk-pixbuf-thumbnailer", "nautilus", "quietkeep",
+          "Quietkeep-Helper", "TRACKER-EXTRACT", "mdworker"})
+        QTest::newRow(ignored) << QString::fromLatin1(ignored) << false;
+    for (const char* counted : {"gedit", "libreoffice", "thunderbird", "vlc"})
+        QTest::newRow(counted) << QString::fromLatin1(counted) << true;
+}
+
+void WindowCloseChecksTest::holdersOnTheIgnoreListDoNotCount() {
+    QFETCH(QString, name);
+    QFETCH(bool, counts);
+    Holder holder(m_programs, name, m_file);
+    QVERIFY(holder.waitForStarted());
+    QCOMPARE(held(m_file, false), counts);
+    QCOMPARE(held(m_folder, true), counts);
+}
+
+void WindowCloseChecksTest::listerThatHangsCountsAsHeld() {
+    const QString lister = m_dir.filePath(QStringLiteral("hanging-lister"));
+    QFile script(lister);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec /bin/sleep 30\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(m_file, false, {lister, 300ms})));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void WindowCloseChecksTest::listerThatCannotStartCountsAsNotHeld() {
+    Holder editor(m_programs, QStringLiteral("editor"), m_file);
+    QVERIFY(editor.waitForStarted());
+    const WindowCloseChecks::Lister missing{m_dir.filePath(QStringLiteral("no-such-lister")), 5s};
+    QVERIFY(!QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(m_file, false, missing)));
+}
+
+QK_TEST_MAIN(WindowCloseChecksTest)
+#include "tst_window_close_checks.moc"

@@ -51,6 +51,8 @@ QWidget* visibleAuthWindow();
 QString lastReasonShown();
 
 // Runs BiometricAuth::authenticate to the end with the event loop running: nothing on success, else the error.
-std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback);
+// A window still up after `timeoutMs` is cancelled and the result is a `failed` error saying so.
+std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback,
+                                               int timeoutMs = 30000);
 
 } // namespace AuthTestSupport

@@ -19,7 +19,9 @@ QString makeFolder(const QString& name) {
 }
 } // namespace
 
-QString root() { return temporaryRoot().path(); }
+QString root() {
+    return temporaryRoot().path();
+}
 
 QString freshDataHome() {
     const QString path = makeFolder(QStringLiteral("data-") + QUuid::createUuid().toString(QUuid::Id128));
@@ -34,9 +36,12 @@ void prepare() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(makeFolder(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(makeFolder(QStringLiteral("cache"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(makeFolder(QStringLiteral("runtime"))));
-    // No stray session bus: a test that needs one starts its own and sets the address.
+    // No stray session bus and not the machine's system bus (its fingerprint service, its logind): a test that
+    // needs a bus starts its own and sets the address.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qk-no-session-bus");
+    if (qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS"))
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qk-no-system-bus");
 }
 
 } // namespace TestEnvironment

@@ -1,5 +1,6 @@
 #include "services/LockOverlayController.h"
 
+#include "kit/BiometricAuth.h"
 #include "platform/Compositor.h"
 #include "platform/InputGrab.h"
 #include "views/FakeCrashAlertView.h"
@@ -7,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -234,6 +236,22 @@ protected:
         updateShape();
     }
 
+    // Dragging the card's background moves the panel. The grab brings presses outside the panel here too;
+    // those move nothing.
+    void mousePressEvent(QMouseEvent* event) override {
+        QWidget* view = m_container->content();
+        const QRect card(view->mapTo(this, QPoint(0, 0)), view->size());
+        m_dragging = event->button() == Qt::LeftButton && card.contains(event->position().toPoint());
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (m_dragging && event->buttons().testFlag(Qt::LeftButton))
+            move(event->globalPosition().toPoint() - m_dragOffset);
+    }
+
+    void mouseReleaseEvent(QMouseEvent*) override { m_dragging = false; }
+
 private:
     void watchContent() { m_container->content()->installEventFilter(this); }
 
@@ -264,9 +282,9 @@ private:
 
     LockOverlayContainerView* m_container = nullptr;
     bool m_shaped = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 };
-
-QString biometryLabelForPrompt() { return QStringLiteral("Login Password"); }
 
 } // namespace
 
@@ -315,7 +333,7 @@ void LockOverlayController::show(const QString& appName, const QString& appPath,
         if (onCancel)
             onCancel();
     };
-    fields.biometryLabel = biometryLabelForPrompt();
+    fields.biometryLabel = BiometricAuth::biometryLabel();
 
     const QSize startSize = fakeCrashMode ? decoyPanelSize : (hasPIN ? pinPromptPanelSize : promptPanelSize);
     auto* panel = new PromptPanel(std::move(fields), startSize);

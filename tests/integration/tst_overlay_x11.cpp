@@ -2,11 +2,13 @@
 // covers the screen, the panel sits above it, keys reach the prompt's PIN field and neither keys nor clicks reach
 // the other program, also with no shield (the decoy), and the grab ends with the overlay.
 // With QK_OVERLAY_SCREENSHOTS=<folder> the test saves pictures of the shield, the prompt and the decoy there.
+#include "kit/AuthDialogs.h"
 #include "services/LockOverlayController.h"
 #include "support/TestMain.h"
 #include "views/FakeCrashAlertView.h"
 #include "views/LockOverlayView.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
@@ -230,6 +232,86 @@ private Q_SLOTS:
         QCOMPARE(m_other.keyPresses(), m_keys + 1);
     }
 
+    void draggingTheCardMovesThePanel() {
+        LockOverlayController controller;
+        GuardProbe guard(&controller);
+        guard.show(false, true);
+        QWidget* panel = controller.promptPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QTRY_VERIFY(controller.holdsInputGrab());
+        auto drag = [](const QPoint& from, const QPoint& by) {
+            return xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove_relative"),
+                            QStringLiteral("--"), QString::number(by.x()), QString::number(by.y()),
+                            QStringLiteral("mouseup"), QStringLiteral("1")});
+        };
+        const QPoint start = panel->pos();
+        auto* view = panel->findChild<LockOverlayView*>();
+        const QPoint background = view->mapToGlobal(QPoint(12, 12)); // inside the card's padding
+        QVERIFY(drag(background, QPoint(-120, 60)));
+        QTRY_COMPARE(panel->pos(), start + QPoint(-120, 60));
+        // A press outside the panel (it reaches the panel through the grab) moves nothing.
+        QVERIFY(drag(QPoint(20, 700), QPoint(80, -40)));
+        QTest::qWait(200);
+        QCOMPARE(panel->pos(), start + QPoint(-120, 60));
+        QCOMPARE(guard.cancels, 0);
+    }
+
+    void aWindowOpenedBehindTheShieldGetsNothing() {
+        LockOverlayController controller;
+        GuardProbe guard(&controller);
+        guard.show(false, true);
+        QWidget* panel = controller.promptPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QTRY_VERIFY(controller.holdsInputGrab());
+
+        // The window manager maps, raises and focuses a new window of another program.
+        OtherClient late;
+        QVERIFY(late.waitForWindow());
+        const QString shield = windowIdText(controller.shieldWindows().first()->winId());
+        QTRY_VERIFY(stackingOrder().indexOf(late.window()) < stackingOrder().indexOf(shield));
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), late.window()}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("55")}));
+        QVERIFY(click(late.centre()));
+        QCOMPARE(late.keyPresses(), 0);
+        QCOMPARE(late.buttonPresses(), 0);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_COMPARE(guard.pins, QStringList{QStringLiteral("55")});
+    }
+
+    void aReplacingPromptShowsTheSamePicture() {
+        // The new shield shows what the old one hid, not the old shield itself darkened once more. The window
+        // below is one whose content the X server does not repaint by itself (no background), like most
+        // programs' windows: right after the old shield goes, the screen still shows the shield there.
+        QWidget below;
+        below.setWindowTitle(QStringLiteral("qk-below"));
+        below.setAutoFillBackground(true);
+        QPalette white = below.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        below.setPalette(white);
+        below.setGeometry(600, 420, 300, 200);
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        const QPoint probe = below.geometry().center();
+        QTRY_COMPARE(screenPixel(probe), QColor(Qt::white));
+
+        LockOverlayController controller;
+        GuardProbe guard(&controller);
+        guard.show(false, true);
+        QVERIFY(QTest::qWaitForWindowExposed(controller.promptPanel()));
+        QTest::qWait(100);
+        const int before = screenPixel(probe).lightness();
+        QVERIFY(before < 110);
+        guard.show(false, false);
+        QVERIFY(QTest::qWaitForWindowExposed(controller.promptPanel()));
+        for (QWidget* shield : controller.shieldWindows())
+            QVERIFY(QTest::qWaitForWindowExposed(shield));
+        QTest::qWait(100);
+        const int after = screenPixel(probe).lightness();
+        QVERIFY2(qAbs(after - before) <= 3, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        QTRY_COMPARE(QApplication::topLevelWidgets().size(), controller.shieldWindows().size() + 2);
+    }
+
     void theDecoyHoldsTheGrabWithoutAShield() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
@@ -308,6 +390,46 @@ private Q_SLOTS:
         QCOMPARE(m_other.keyPresses(), m_keys);
         if (how == QLatin1String("Alt Return"))
             saveScreenshot(QStringLiteral("prompt-after-decoy"));
+    }
+
+    void thePasswordDialogWorksAboveTheOverlay() {
+        // The attempt shows the program's own password dialog: it comes above the shield and the panel, and
+        // takes keys and clicks while the overlay holds the grab.
+        LockOverlayController controller;
+        QPointer<PasswordDialog> dialog;
+        QByteArray typed;
+        int attempts = 0;
+        controller.show(
+            QStringLiteral("Text Editor"), QString(), false, false, false,
+            [&]() -> QCoro::Task<bool> {
+                ++attempts;
+                PasswordDialog window(QStringLiteral("Unlock Text Editor"));
+                dialog = &window;
+                presentAuthWindow(&window);
+                co_await qCoro(&window, &PasswordDialog::decided);
+                typed = window.takePassword();
+                co_return false;
+            },
+            [](const QString&) { return false; }, [] {});
+        QWidget* panel = controller.promptPanel();
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(controller.holdsInputGrab());
+        QTRY_VERIFY(stackingOrder().contains(windowIdText(dialog->winId())));
+        QTRY_VERIFY(stackingOrder().indexOf(windowIdText(panel->winId())) <
+                    stackingOrder().indexOf(windowIdText(dialog->winId())));
+        QTRY_VERIFY(dialog->isActiveWindow());
+
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("secret")}));
+        QTRY_COMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("passwordField"))->text(), QStringLiteral("secret"));
+        saveScreenshot(QStringLiteral("password-dialog"));
+        QVERIFY(click(centreOf(dialog->findChild<QPushButton*>(QStringLiteral("okButton")))));
+        QTRY_COMPARE(typed, QByteArray("secret"));
+        QTRY_COMPARE(panel->findChild<LockOverlayView*>()->errorMessage(),
+                     std::optional<QString>(QStringLiteral("Authentication failed or cancelled.")));
+        QCOMPARE(attempts, 1);
+        QCOMPARE(m_other.keyPresses(), m_keys);
+        QCOMPARE(m_other.buttonPresses(), m_buttons);
     }
 
 private:

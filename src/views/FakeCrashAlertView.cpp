@@ -19,13 +19,7 @@ constexpr int warningSymbolSize = 40;
 FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUnlock, Action onDismiss,
                                        QWidget* parent)
     : QWidget(parent), m_onSecretUnlock(std::move(onSecretUnlock)), m_onDismiss(std::move(onDismiss)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(viewWidth);
-    setFocusPolicy(Qt::StrongFocus);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(16);
+    QVBoxLayout* layout = OverlayStyle::cardLayout(this, viewWidth, 22);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(14);

@@ -60,13 +60,7 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
       m_onCancel(std::move(onCancel)), m_biometryLabel(biometryLabel) {
     // The prompt is always drawn in the dark appearance.
     setPalette(AppThemeModes::palette(true));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(viewWidth);
-    setFocusPolicy(Qt::StrongFocus);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 26, 26, 26);
-    layout->setSpacing(16);
+    QVBoxLayout* layout = OverlayStyle::cardLayout(this, viewWidth, 26);
 
     layout->addWidget(new AppIconWithBadge(appPath, this), 0, Qt::AlignHCenter);
 

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace OverlayStyle {
 
@@ -56,6 +57,16 @@ QColor secondaryForeground(const QPalette& palette) {
     QColor colour = palette.color(QPalette::WindowText);
     colour.setAlphaF(0.62f);
     return colour;
+}
+
+QVBoxLayout* cardLayout(QWidget* card, int width, int padding) {
+    card->setAttribute(Qt::WA_TranslucentBackground);
+    card->setFixedWidth(width);
+    card->setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(16);
+    return layout;
 }
 
 void paintCard(QWidget* widget, qreal radius, const QColor& fill, const QColor& stroke) {

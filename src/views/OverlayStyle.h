@@ -6,6 +6,7 @@
 class QLabel;
 class QPalette;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Drawing shared by the lock overlay's views: text styles, the prominent button and the rounded card.
@@ -24,6 +25,10 @@ void makeProminent(QPushButton* button, const QColor& tint);
 
 // The text colour of secondary lines in `palette`.
 QColor secondaryForeground(const QPalette& palette);
+
+// Makes `card` a rounded card of fixed `width` drawing its own background, and gives it a vertical layout with
+// `padding` on all sides and 16 between its parts.
+QVBoxLayout* cardLayout(QWidget* card, int width, int padding);
 
 // Fills `widget`'s rectangle with `fill` clipped to a rounded rectangle of `radius`, and strokes a 1-pixel
 // `stroke` inside the same shape.

@@ -150,6 +150,13 @@ struct GuardProbe {
             },
             [this] { ++cancels; });
     }
+
+    // Shows the overlay and waits until its panel is on screen and holds the grab.
+    bool showAndWaitForGrab(bool fakeCrash, bool hasPIN) {
+        show(fakeCrash, hasPIN);
+        return QTest::qWaitForWindowExposed(controller->promptPanel()) &&
+               QTest::qWaitFor([this] { return controller->holdsInputGrab(); });
+    }
 };
 
 } // namespace
@@ -178,10 +185,8 @@ private Q_SLOTS:
     void shieldCoversTheScreenAndThePanelIsAbove() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(false, true);
+        QVERIFY(guard.showAndWaitForGrab(false, true));
         QWidget* panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
 
         const QList<QWidget*> shields = controller.shieldWindows();
         QCOMPARE(shields.size(), QGuiApplication::screens().size());
@@ -207,10 +212,7 @@ private Q_SLOTS:
     void keysReachThePromptAndNothingReachesTheOtherProgram() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(false, true);
-        QWidget* panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
+        QVERIFY(guard.showAndWaitForGrab(false, true));
 
         // The window manager gives the other program the focus behind the shield.
         QVERIFY(xdotool({QStringLiteral("windowfocus"), m_other.window()}));
@@ -235,10 +237,8 @@ private Q_SLOTS:
     void draggingTheCardMovesThePanel() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(false, true);
+        QVERIFY(guard.showAndWaitForGrab(false, true));
         QWidget* panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
         auto drag = [](const QPoint& from, const QPoint& by) {
             return xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove_relative"),
@@ -260,10 +260,7 @@ private Q_SLOTS:
     void aWindowOpenedBehindTheShieldGetsNothing() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(false, true);
-        QWidget* panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
+        QVERIFY(guard.showAndWaitForGrab(false, true));
 
         // The window manager maps, raises and focuses a new window of another program.
         OtherClient late;
@@ -315,10 +312,8 @@ private Q_SLOTS:
     void theDecoyHoldsTheGrabWithoutAShield() {
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(true, true);
+        QVERIFY(guard.showAndWaitForGrab(true, true));
         QWidget* panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
         QVERIFY(controller.shieldWindows().isEmpty());
         QTest::qWait(100);
         QCOMPARE(screenPixel(m_other.centre()), QColor(Qt::white)); // nothing covers the other program
@@ -350,10 +345,8 @@ private Q_SLOTS:
         QFETCH(bool, reveals);
         LockOverlayController controller;
         GuardProbe guard(&controller);
-        guard.show(true, true);
+        QVERIFY(guard.showAndWaitForGrab(true, true));
         QPointer<QWidget> panel = controller.promptPanel();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(controller.holdsInputGrab());
 
         if (how.endsWith(QLatin1String("Button"))) {
             QVERIFY(click(centreOf(panel->findChild<QPushButton*>(how))));

@@ -25,9 +25,11 @@ constexpr qreal shieldTintAlpha = 0.72;
 constexpr int blurDownscale = 8;
 constexpr int blurRadius = 3;
 constexpr int blurPasses = 3;
-// While the grab is not held yet it is retried often; once held it is renewed, since a program's own popup or
-// another grab can take it.
+// While the grab is not held yet it is retried often (less often once another program has kept it for a second);
+// once held it is renewed, since a popup of this program can take it and give it back to nobody.
 constexpr int grabRetryMilliseconds = 20;
+constexpr int grabSlowRetryMilliseconds = 200;
+constexpr int grabFastRetries = 50;
 constexpr int grabRenewMilliseconds = 250;
 
 // One pass of a box blur of `radius` along the rows (or, transposed, the columns) of an RGB32 image.
@@ -343,14 +345,16 @@ void LockOverlayController::show(const QString& appName, const QString& appPath,
     m_promptPanel = panel;
 
     m_grabHeld = false;
+    m_grabFailures = 0;
     keepInputGrab();
 }
 
 void LockOverlayController::dismiss() {
     m_grabKeeper.stop();
-    if (m_grabHeld)
+    if (m_promptPanel)
         InputGrab::release();
     m_grabHeld = false;
+    m_grabFailures = 0;
     if (QWidget* panel = m_promptPanel) {
         panel->hide();
         panel->deleteLater();
@@ -395,8 +399,12 @@ void LockOverlayController::keepInputGrab() {
         return;
     }
     m_grabHeld = InputGrab::hold(panel->windowHandle());
+    m_grabFailures = m_grabHeld ? 0 : m_grabFailures + 1;
     // Keys go to the panel through the grab anyway; giving it the focus back keeps its field looking active.
     if (m_grabHeld && !QGuiApplication::focusWindow())
         panel->activateWindow();
-    m_grabKeeper.start(m_grabHeld ? grabRenewMilliseconds : grabRetryMilliseconds);
+    if (m_grabHeld)
+        m_grabKeeper.start(grabRenewMilliseconds);
+    else
+        m_grabKeeper.start(m_grabFailures < grabFastRetries ? grabRetryMilliseconds : grabSlowRetryMilliseconds);
 }

@@ -58,4 +58,5 @@ private:
     QHash<QScreen*, QImage> m_reusableBackdrops;
     QTimer m_grabKeeper;
     bool m_grabHeld = false;
+    int m_grabFailures = 0;
 };

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -255,6 +256,27 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(panel->pos(), start + QPoint(-120, 60));
         QCOMPARE(guard.cancels, 0);
+    }
+
+    void theGrabComesBackAfterAPopupOfOurs() {
+        // A menu of this program (the tray menu, say) takes the grab while it is open and drops it on closing.
+        LockOverlayController controller;
+        GuardProbe guard(&controller);
+        QVERIFY(guard.showAndWaitForGrab(false, true));
+        QMenu menu;
+        menu.addAction(QStringLiteral("Open Quietkeep"));
+        menu.popup(QPoint(700, 80));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::qWait(100);
+        menu.close();
+        QTest::qWait(600);
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), m_other.window()}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("31")}));
+        QVERIFY(click(m_other.centre()));
+        QCOMPARE(m_other.keyPresses(), m_keys);
+        QCOMPARE(m_other.buttonPresses(), m_buttons);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_COMPARE(guard.pins, QStringList{QStringLiteral("31")});
     }
 
     void aWindowOpenedBehindTheShieldGetsNothing() {

@@ -26,8 +26,8 @@ QIcon themeIcon(const QString& name) {
 // The generic program icon of the Adwaita theme (a dependency of ours), which the user's theme may lack.
 QIcon adwaitaIcon(const QString& name) {
     QIcon icon;
-    const QStringList themes = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                         QStringLiteral("icons/Adwaita"), QStandardPaths::LocateDirectory);
+    const QStringList themes = QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita"), QStandardPaths::LocateDirectory);
     for (const QString& theme : themes) {
         const QDir folder(theme);
         for (const QString& size : folder.entryList({QStringLiteral("*x*")}, QDir::Dirs, QDir::Name)) {

@@ -19,8 +19,8 @@ constexpr qreal discGlyphScale = 0.58;
 
 QString findIconFile(const QString& iconName) {
     const QString fileName = iconName + QStringLiteral(".svg");
-    const QStringList themes = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                         QStringLiteral("icons/Adwaita"), QStandardPaths::LocateDirectory);
+    const QStringList themes = QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita"), QStandardPaths::LocateDirectory);
     for (const QString& theme : themes) {
         for (const QString& sizeFolder : {QStringLiteral("scalable"), QStringLiteral("symbolic")}) {
             const QDir sizes(QDir(theme).filePath(sizeFolder));
@@ -130,8 +130,7 @@ QString iconFile(const QString& iconName) {
     return *found;
 }
 
-QImage image(const QString& symbol, int size, const QColor& primary, const QColor& secondary,
-             qreal devicePixelRatio) {
+QImage image(const QString& symbol, int size, const QColor& primary, const QColor& secondary, qreal devicePixelRatio) {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);

@@ -78,9 +78,8 @@ public:
         }
         CameraSession* session = m_session.get();
         connect(session, &CameraSession::failed, this, [this] { finish(std::nullopt); });
-        connect(session, &CameraSession::started, this, [this, session] {
-            QTimer::singleShot(warmUpDelay, session, [session] { session->requestStill(); });
-        });
+        connect(session, &CameraSession::started, this,
+                [this, session] { QTimer::singleShot(warmUpDelay, session, [session] { session->requestStill(); }); });
         connect(session, &CameraSession::stillCaptured, this, [this](const QImage& picture) {
             m_timeLimit.stop();
             stopCamera();
@@ -134,7 +133,9 @@ Camera& IntruderCameraService::camera() {
     return *m_camera;
 }
 
-void IntruderCameraService::setCameraForTesting(std::unique_ptr<Camera> camera) { m_camera = std::move(camera); }
+void IntruderCameraService::setCameraForTesting(std::unique_ptr<Camera> camera) {
+    m_camera = std::move(camera);
+}
 
 QCoro::Task<std::optional<QString>> IntruderCameraService::captureSnapshot() {
     auto promise = std::make_shared<QPromise<PhotoPath>>();

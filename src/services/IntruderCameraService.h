@@ -23,8 +23,8 @@ public:
     // The photo's file path, or nothing when no photo was taken or written (camera not authorised or missing,
     // the camera failed, the folder or the file could not be written). Every call ends exactly once: a camera
     // that has not delivered the picture captureTimeLimit() after the capture's turn came ends it with nothing; a
-    // call made while another capture is pending waits for that one and then takes a photo of its own. Photos are written atomically with mode 0600
-    // and are never overwritten or deleted here.
+    // call made while another capture is pending waits for that one and then takes a photo of its own. Photos are
+    // written atomically with mode 0600 and are never overwritten or deleted here.
     QCoro::Task<std::optional<QString>> captureSnapshot();
 
     // Whether the program may use the camera: a camera is listed and its device can be opened.

@@ -71,8 +71,8 @@ QImage blurredGrab(QScreen* screen) {
     if (grab.isNull())
         return {};
     const QSize small = (grab.size() / blurDownscale).expandedTo(QSize(1, 1));
-    QImage image = grab.convertToFormat(QImage::Format_RGB32)
-                       .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image =
+        grab.convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int pass = 0; pass < blurPasses; ++pass) {
         boxBlurPass(image, blurRadius, true);
         boxBlurPass(image, blurRadius, false);
@@ -91,8 +91,8 @@ QRegion roundedRegion(const QRect& rect, qreal radius) {
 class ShieldWindow : public QWidget {
 public:
     ShieldWindow(QScreen* screen, QImage backdrop, bool translucent)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus),
+        : QWidget(nullptr,
+                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           m_backdrop(std::move(backdrop)) {
         setObjectName(QStringLiteral("quietkeepShield"));
         setWindowTitle(QStringLiteral("Quietkeep"));
@@ -109,7 +109,8 @@ public:
             m_picture = m_backdrop.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_picture.setDevicePixelRatio(screen->devicePixelRatio());
             QPainter painter(&m_picture);
-            painter.fillRect(QRect(QPoint(0, 0), screen->geometry().size()), QColor::fromRgbF(0, 0, 0, shieldTintAlpha));
+            painter.fillRect(QRect(QPoint(0, 0), screen->geometry().size()),
+                             QColor::fromRgbF(0, 0, 0, shieldTintAlpha));
         }
     }
 
@@ -295,7 +296,9 @@ LockOverlayController::LockOverlayController(QObject* parent) : QObject(parent) 
     connect(&m_grabKeeper, &QTimer::timeout, this, &LockOverlayController::keepInputGrab);
 }
 
-LockOverlayController::~LockOverlayController() { dismiss(); }
+LockOverlayController::~LockOverlayController() {
+    dismiss();
+}
 
 void LockOverlayController::show(const QString& appName, const QString& appPath, bool fakeCrashMode, bool useTouchID,
                                  bool hasPIN, BiometricAuthHandler onBiometricAuth, VerifyPINHandler onVerifyPIN,

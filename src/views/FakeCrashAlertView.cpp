@@ -16,17 +16,16 @@ namespace {
 constexpr int warningSymbolSize = 40;
 }
 
-FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUnlock, Action onDismiss,
-                                       QWidget* parent)
+FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUnlock, Action onDismiss, QWidget* parent)
     : QWidget(parent), m_onSecretUnlock(std::move(onSecretUnlock)), m_onDismiss(std::move(onDismiss)) {
     QVBoxLayout* layout = OverlayStyle::cardLayout(this, viewWidth, 22);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"),
-                                                            warningSymbolSize, QColor(255, 204, 0), Qt::black,
-                                                            devicePixelRatioF())));
+    symbol->setPixmap(
+        QPixmap::fromImage(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), warningSymbolSize,
+                                              QColor(255, 204, 0), Qt::black, devicePixelRatioF())));
     symbol->setFixedSize(warningSymbolSize, warningSymbolSize);
     top->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

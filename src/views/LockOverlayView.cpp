@@ -40,8 +40,8 @@ protected:
         const qreal ratio = devicePixelRatioF();
         if (!m_icon.isNull())
             m_icon.paint(&painter, QRect(0, 0, appIconSize, appIconSize));
-        const QImage badge = SymbolIcons::image(QStringLiteral("lock.circle.fill"), badgeSize, Qt::white,
-                                                OmbrelBrand::accent(), ratio);
+        const QImage badge =
+            SymbolIcons::image(QStringLiteral("lock.circle.fill"), badgeSize, Qt::white, OmbrelBrand::accent(), ratio);
         const int corner = appIconSize - badgeSize + badgeOffset;
         painter.drawImage(QPoint(corner, corner), badge);
     }
@@ -147,7 +147,8 @@ QString LockOverlayView::subtitleText() const {
     if (m_useTouchID)
         return m_hasPIN ? QStringLiteral("Use %1 or Quietkeep PIN to unlock").arg(m_biometryLabel)
                         : QStringLiteral("Use %1 to unlock").arg(m_biometryLabel);
-    return m_hasPIN ? QStringLiteral("Enter Quietkeep PIN to unlock") : QStringLiteral("Enter login password to unlock");
+    return m_hasPIN ? QStringLiteral("Enter Quietkeep PIN to unlock")
+                    : QStringLiteral("Enter login password to unlock");
 }
 
 void LockOverlayView::triggerBiometrics() {

@@ -45,12 +45,12 @@ void makeProminent(QPushButton* button, const QColor& tint) {
     QColor disabled = tint;
     disabled.setAlphaF(0.45f);
     QColor pressed = tint.darker(115);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                         " border-radius: 6px; padding: 5px 14px; }"
-                                         "QPushButton:pressed { background-color: %2; }"
-                                         "QPushButton:disabled { background-color: %3; color: rgba(255,255,255,150); }")
-                              .arg(tint.name(QColor::HexRgb), pressed.name(QColor::HexRgb),
-                                   disabled.name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                       " border-radius: 6px; padding: 5px 14px; }"
+                       "QPushButton:pressed { background-color: %2; }"
+                       "QPushButton:disabled { background-color: %3; color: rgba(255,255,255,150); }")
+            .arg(tint.name(QColor::HexRgb), pressed.name(QColor::HexRgb), disabled.name(QColor::HexArgb)));
 }
 
 QColor secondaryForeground(const QPalette& palette) {

@@ -39,12 +39,15 @@ bool xdotool(const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString windowIdText(WId id) { return QStringLiteral("0x%1").arg(quint64(id), 0, 16); }
+QString windowIdText(WId id) {
+    return QStringLiteral("0x%1").arg(quint64(id), 0, 16);
+}
 
 // The window manager's stacking order, bottom to top, of the windows it manages.
 QStringList stackingOrder() {
     QProcess process;
-    process.start(QStringLiteral("/usr/bin/xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    process.start(QStringLiteral("/usr/bin/xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     process.waitForFinished(5000);
     const QString text = QString::fromLatin1(process.readAllStandardOutput());
     QStringList ids;
@@ -68,7 +71,9 @@ void saveScreenshot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-QPoint centreOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+QPoint centreOf(QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
 
 // The decoy reads the keyboard's modifier state when its action runs, so Alt stays down until it has run.
 QStringList withAlt(QStringList arguments) {

@@ -4,11 +4,11 @@
 #include "services/IntruderCameraService.h"
 #include "support/TestMain.h"
 
+#include <QCameraDevice>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QRegularExpression>
@@ -100,7 +100,9 @@ private:
     FrameSourceLog& m_log;
 };
 
-std::optional<QString> capture() { return QCoro::waitFor(IntruderCameraService::shared().captureSnapshot()); }
+std::optional<QString> capture() {
+    return QCoro::waitFor(IntruderCameraService::shared().captureSnapshot());
+}
 
 QStringList photos() {
     return QDir(IntruderCameraService::intrudersDirectory()).entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -61,10 +61,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("attemptsAtOnce");
         QTest::newRow("fingerprint and PIN") << true << true << "Use Fingerprint or Quietkeep PIN to unlock"
                                              << "Fingerprint" << true;
-        QTest::newRow("fingerprint only") << true << false << "Use Fingerprint to unlock" << "Fingerprint" << true;
-        QTest::newRow("PIN only") << false << true << "Enter Quietkeep PIN to unlock" << "" << false;
-        QTest::newRow("password only") << false << false << "Enter login password to unlock" << "Login Password"
-                                       << true;
+        QTest::newRow("fingerprint only") << true << false << "Use Fingerprint to unlock"
+                                          << "Fingerprint" << true;
+        QTest::newRow("PIN only") << false << true << "Enter Quietkeep PIN to unlock"
+                                  << "" << false;
+        QTest::newRow("password only") << false << false << "Enter login password to unlock"
+                                       << "Login Password" << true;
     }
 
     void promptLayoutFollowsTheSettings() {
@@ -230,7 +232,8 @@ private Q_SLOTS:
     }
 
     void decoyTexts() {
-        FakeCrashAlertView decoy(QStringLiteral("Text Editor"), [] {}, [] {});
+        FakeCrashAlertView decoy(
+            QStringLiteral("Text Editor"), [] {}, [] {});
         QCOMPARE(decoy.width(), 430);
         QCOMPARE(child<QLabel>(&decoy, "titleLabel")->text(), QStringLiteral("Text Editor quit unexpectedly."));
         QCOMPARE(child<QLabel>(&decoy, "messageLabel")->text(),
@@ -251,8 +254,8 @@ private Q_SLOTS:
         QTest::newRow("Reopen") << "reopenButton" << int(Qt::NoModifier) << false;
         QTest::newRow("Shift-click on Reopen") << "reopenButton" << int(Qt::ShiftModifier) << false;
         QTest::newRow("Alt-click on Reopen") << "reopenButton" << int(Qt::AltModifier) << true;
-        QTest::newRow("Alt-Ctrl-click on Reopen") << "reopenButton" << int(Qt::AltModifier | Qt::ControlModifier)
-                                                  << true;
+        QTest::newRow("Alt-Ctrl-click on Reopen")
+            << "reopenButton" << int(Qt::AltModifier | Qt::ControlModifier) << true;
         QTest::newRow("Return") << "Return" << int(Qt::NoModifier) << false;
         QTest::newRow("Alt-Return") << "Return" << int(Qt::AltModifier) << true;
         QTest::newRow("Alt-Shift-Enter") << "Enter" << int(Qt::AltModifier | Qt::ShiftModifier) << true;
@@ -264,7 +267,8 @@ private Q_SLOTS:
         QFETCH(bool, reveals);
         int secret = 0;
         int dismissed = 0;
-        FakeCrashAlertView decoy(QStringLiteral("Text Editor"), [&] { ++secret; }, [&] { ++dismissed; });
+        FakeCrashAlertView decoy(
+            QStringLiteral("Text Editor"), [&] { ++secret; }, [&] { ++dismissed; });
         decoy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&decoy));
         const auto keys = Qt::KeyboardModifiers(modifiers);
@@ -282,7 +286,8 @@ private Q_SLOTS:
 
     void decoyHasNoEscape() {
         int calls = 0;
-        FakeCrashAlertView decoy(QStringLiteral("Text Editor"), [&] { ++calls; }, [&] { ++calls; });
+        FakeCrashAlertView decoy(
+            QStringLiteral("Text Editor"), [&] { ++calls; }, [&] { ++calls; });
         decoy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&decoy));
         QTest::keyClick(&decoy, Qt::Key_Escape);

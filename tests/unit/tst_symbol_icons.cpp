@@ -74,13 +74,13 @@ private Q_SLOTS:
 
     void enclosedAreasTakeTheSecondaryColour() {
         const QRgb yellow = qRgb(255, 204, 0);
-        const Census layered = census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40,
-                                                         QColor(yellow), Qt::black));
+        const Census layered =
+            census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow), Qt::black));
         QVERIFY(layered.opaque.value(yellow) > 200);
         QVERIFY(layered.opaque.value(qRgb(0, 0, 0)) > 20); // the exclamation mark
         QVERIFY(layered.transparent > 200);                // outside the triangle
-        const Census single = census(
-            SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow)));
+        const Census single =
+            census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow)));
         QCOMPARE(single.opaque.value(qRgb(0, 0, 0)), 0);
         QVERIFY(single.transparent > layered.transparent + 20); // the mark is a hole
     }
@@ -124,10 +124,8 @@ private Q_SLOTS:
         QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("missing.desktop")), QString());
 
         auto centre = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage().pixelColor(16, 16); };
-        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("themed.desktop"))),
-                 QColor(Qt::green));
-        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("absolute.desktop"))),
-                 QColor(Qt::red));
+        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("themed.desktop"))), QColor(Qt::green));
+        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("absolute.desktop"))), QColor(Qt::red));
         // Nothing named, or nothing readable: the generic program icon.
         for (const QString& entry : {QStringLiteral("none.desktop"), QStringLiteral("missing.desktop")}) {
             const QIcon generic = ApplicationIcon::forDesktopEntry(apps + entry);

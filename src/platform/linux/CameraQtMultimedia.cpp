@@ -107,5 +107,7 @@ public:
 } // namespace
 
 namespace Cameras {
-std::unique_ptr<Camera> system() { return std::make_unique<QtMultimediaCamera>(); }
+std::unique_ptr<Camera> system() {
+    return std::make_unique<QtMultimediaCamera>();
+}
 } // namespace Cameras

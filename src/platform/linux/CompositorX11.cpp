@@ -1,17 +1,13 @@
 #include "platform/Compositor.h"
 
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
+#include "platform/linux/X11Connection.h"
 
 #include <cstdlib>
 
 namespace Compositor {
 
 bool isActive() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection)
         return false;
     // A compositing manager owns the selection _NET_WM_CM_S<n> of the X screen n our windows live on (EWMH).

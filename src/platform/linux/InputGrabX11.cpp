@@ -1,19 +1,12 @@
 #include "platform/InputGrab.h"
 
-#include <QGuiApplication>
-#include <QWindow>
+#include "platform/linux/X11Connection.h"
 
-#include <xcb/xcb.h>
+#include <QWindow>
 
 #include <cstdlib>
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 constexpr uint16_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -23,16 +16,18 @@ constexpr uint16_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_
 
 namespace InputGrab {
 
-bool isAvailable() { return x11Connection() != nullptr; }
+bool isAvailable() {
+    return qtX11Connection() != nullptr;
+}
 
 bool hold(QWindow* window) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection || !window || !window->handle() || !window->isVisible())
         return false;
     const auto id = xcb_window_t(window->winId());
     // Both requests go out before either reply is read: one round trip.
-    const auto keyboardCookie = xcb_grab_keyboard(connection, 1, id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                                  XCB_GRAB_MODE_ASYNC);
+    const auto keyboardCookie =
+        xcb_grab_keyboard(connection, 1, id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     const auto pointerCookie = xcb_grab_pointer(connection, 1, id, pointerEvents, XCB_GRAB_MODE_ASYNC,
                                                 XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(connection, keyboardCookie, nullptr);
@@ -52,7 +47,7 @@ bool hold(QWindow* window) {
 }
 
 void release() {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection)
         return;
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);

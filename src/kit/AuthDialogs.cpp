@@ -32,7 +32,8 @@ void prepareWindow(QDialog* window, const QString& name) {
     window->setObjectName(name);
     window->setWindowTitle(QStringLiteral("Quietkeep"));
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    window->setWindowModality(Qt::ApplicationModal);
+    // Not modal: a lock prompt behind it keeps its Cancel button and PIN field while an attempt waits.
+    window->setWindowModality(Qt::NonModal);
     window->setMinimumWidth(360);
 }
 

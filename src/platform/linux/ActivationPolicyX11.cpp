@@ -1,5 +1,7 @@
 #include "platform/ActivationPolicy.h"
 
+#include "platform/linux/X11Connection.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,15 +16,9 @@ namespace {
 
 bool accessoryPolicy = false;
 
-xcb_connection_t* x11Connection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // _NET_WM_STATE skip-taskbar and skip-pager, through the window manager (EWMH client message on the root).
 void applyToWindow(QWindow* window) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection || !window || !window->handle())
         return;
     xcb_ewmh_connection_t ewmh;

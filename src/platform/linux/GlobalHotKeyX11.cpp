@@ -1,5 +1,7 @@
 #include "platform/GlobalHotKey.h"
 
+#include "platform/linux/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,12 +12,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 constexpr uint16_t panicModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 /* Alt */ | XCB_MOD_MASK_SHIFT |
                                     XCB_MOD_MASK_4 /* Super */;
@@ -28,7 +24,7 @@ constexpr uint16_t ignoredLocks[] = {0, capsLock, numLock, capsLock | numLock};
 class GlobalHotKey::Grab : public QAbstractNativeEventFilter {
 public:
     Grab(GlobalHotKey* owner, quint32 id) : m_owner(owner), m_id(id) {
-        m_connection = x11Connection();
+        m_connection = qtX11Connection();
         if (!m_connection)
             return;
         const xcb_setup_t* setup = xcb_get_setup(m_connection);

@@ -32,8 +32,7 @@ void prepareWindow(QDialog* window, const QString& name) {
     window->setObjectName(name);
     window->setWindowTitle(QStringLiteral("Quietkeep"));
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // Not modal: a lock prompt behind it keeps its Cancel button and PIN field while an attempt waits.
-    window->setWindowModality(Qt::NonModal);
+    window->setWindowModality(Qt::ApplicationModal);
     window->setMinimumWidth(360);
 }
 

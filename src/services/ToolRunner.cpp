@@ -5,9 +5,50 @@
 
 #include <QCoro/QCoroProcess>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ToolRunner {
 
+namespace {
+
+// Closes a descriptor handed to the runner, at the latest when the run ends.
+class HandedDescriptor {
+public:
+    explicit HandedDescriptor(int fd) : m_fd(fd) {}
+    ~HandedDescriptor() { close(); }
+    HandedDescriptor(const HandedDescriptor&) = delete;
+    HandedDescriptor& operator=(const HandedDescriptor&) = delete;
+    int get() const { return m_fd; }
+    void close() {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    int m_fd;
+};
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void placeDescriptor(int fd, int target) {
+    if (fd < 0)
+        return;
+    if (fd == target)
+        ::fcntl(fd, F_SETFD, 0);
+    else
+        ::dup2(fd, target);
+}
+
+} // namespace
+
 QCoro::Task<Outcome> run(Request request) {
+    HandedDescriptor input(request.standardInputDescriptor);
+    HandedDescriptor output(request.standardOutputDescriptor);
+    if (input.get() >= 0)
+        request.standardInput.reset();
+    if (output.get() >= 0)
+        request.captureStandardOutput = false;
+
     Outcome outcome;
     QProcess process;
     process.setProgram(request.executable);
@@ -16,8 +57,19 @@ QCoro::Task<Outcome> run(Request request) {
                                                                 : QProcess::ForwardedOutputChannel);
     if (!request.standardInput)
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (input.get() >= 0 || output.get() >= 0) {
+        // Qt has set up the forwarded channels by now; these replace them.
+        const int in = input.get();
+        const int out = output.get();
+        process.setChildProcessModifier([in, out] {
+            placeDescriptor(in, STDIN_FILENO);
+            placeDescriptor(out, STDOUT_FILENO);
+        });
+    }
 
     const bool started = co_await qCoro(process).start(QIODevice::ReadWrite, std::chrono::seconds(30));
+    input.close();
+    output.close();
     if (!started) {
         outcome.startError = process.errorString();
         co_return outcome;

@@ -60,8 +60,12 @@ const QString zipTool = QStringLiteral("/usr/bin/bsdtar");
 constexpr auto toolTimeLimit = std::chrono::hours(6);
 const QString folderInTheWay = QStringLiteral("__MACOSX"); // resource-fork side folder of legacy zip archives
 
-QString localPath(const QUrl& url) { return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()); }
-QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString localPath(const QUrl& url) {
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+}
+QString parentOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
 QString freshName(const QString& prefix, const QString& suffix) {
     return prefix + uuidText(QUuid::createUuid()) + suffix;
 }
@@ -102,7 +106,9 @@ template <typename Value> QCoro::Task<Value> finished(QFuture<WorkerOutcome<Valu
 
 // g++ 12 destroys the captures of a lambda temporary inside a co_await expression twice: callers name the lambda
 // in a local first and pass that.
-template <typename Work> auto onWorker(Work work) { return finished(startOnWorker(std::move(work))); }
+template <typename Work> auto onWorker(Work work) {
+    return finished(startOnWorker(std::move(work)));
+}
 
 // The item's passphrase from the secret store, made and saved on its first sealing.
 QString passphraseForSealing(const QUuid& id) {
@@ -154,8 +160,7 @@ void sealFile(const QString& path, const QString& containerPath, const QUuid& id
     struct stat info;
     if (::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw fileLockerFailure(FileLockerError::notFileOrFolder, path);
-    PendingFile container(parentOf(containerPath), freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")),
-                          0666);
+    PendingFile container(parentOf(containerPath), freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
     SealedContainer::seal(source.get(), container.fd(), SealedContainer::fileKind, id, passphrase);
     container.commit(containerPath);
     source.reset();
@@ -167,8 +172,8 @@ void sealFile(const QString& path, const QString& containerPath, const QUuid& id
 std::shared_ptr<PendingFile> sealArchive(int archive, const QString& containerPath, const QUuid& id,
                                          const QString& passphrase) {
     UniqueFd input(archive);
-    auto container = std::make_shared<PendingFile>(
-        parentOf(containerPath), freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
+    auto container = std::make_shared<PendingFile>(parentOf(containerPath),
+                                                   freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
     SealedContainer::seal(input.get(), container->fd(), SealedContainer::tarFolderKind, id, passphrase);
     flushFile(container->fd(), containerPath);
     return container;
@@ -239,8 +244,8 @@ Opened openContainer(const QString& containerPath, const QString& destination, c
         if (::lseek(archive->get(), 0, SEEK_SET) != 0)
             throw systemFailure(QStringLiteral("Could not read “%1”").arg(scratchName), errno);
         opened.archive = std::move(archive);
-        opened.staging = std::make_shared<StagingFolder>(
-            parent, freshName(QStringLiteral(".qkeep-restore-"), QString()));
+        opened.staging =
+            std::make_shared<StagingFolder>(parent, freshName(QStringLiteral(".qkeep-restore-"), QString()));
         return opened;
     }
     // Every kind but the two folder kinds is a file's bytes.
@@ -345,10 +350,10 @@ QCoro::Task<QUrl> unlockInPlace(ProtectedFileItem item) {
     if (isFolderKind(opened.kind)) {
         const bool zip = opened.kind == SealedContainer::zipFolderKind;
         std::shared_ptr<StagingFolder> staging = std::move(opened.staging);
-        const QStringList arguments = zip ? QStringList{QStringLiteral("-x"), QStringLiteral("-f"), QStringLiteral("-"),
-                                                        QStringLiteral("-C"), staging->path()}
-                                          : QStringList{QStringLiteral("-xf"), QStringLiteral("-"),
-                                                        QStringLiteral("-C"), staging->path()};
+        const QStringList arguments =
+            zip ? QStringList{QStringLiteral("-x"), QStringLiteral("-f"), QStringLiteral("-"), QStringLiteral("-C"),
+                              staging->path()}
+                : QStringList{QStringLiteral("-xf"), QStringLiteral("-"), QStringLiteral("-C"), staging->path()};
         std::exception_ptr error;
         try {
             co_await runProcess(zip ? zipTool : tarTool, arguments, opened.archive->release());

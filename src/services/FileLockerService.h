@@ -14,14 +14,14 @@
 // The sealing service's own failures. Errors of the file system, the secret store, the process launcher and the
 // cipher pass through unchanged.
 enum class FileLockerError {
-    itemNotFound,        // + the path
-    archiveFailed,       // + the tool's standard error
+    itemNotFound,  // + the path
+    archiveFailed, // + the tool's standard error
     alreadyLocked,
     invalidContainer,
     missingKey,
     keyDerivationFailed,
-    itemInTheWay,        // + the path that is taken
-    notFileOrFolder,     // + the path of a link, device, socket or pipe
+    itemInTheWay,    // + the path that is taken
+    notFileOrFolder, // + the path of a link, device, socket or pipe
 };
 
 // The case's text; for the cases with a detail, the text that precedes it.

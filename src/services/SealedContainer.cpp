@@ -79,15 +79,17 @@ CipherContext newContext(bool encrypt, const Key& key, const QByteArray& nonce) 
 
 } // namespace
 
-QString makePassphrase() { return QString::fromLatin1(secureRandomBytes(32).toBase64()); }
+QString makePassphrase() {
+    return QString::fromLatin1(secureRandomBytes(32).toBase64());
+}
 
 QByteArray deriveKey(const QString& passphrase, const QByteArray& salt) {
     const QByteArray password = passphrase.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                                     derivationRounds, EVP_sha256(), int(key.size()),
-                                     reinterpret_cast<unsigned char*>(key.data()));
+    const int ok =
+        PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), derivationRounds,
+                          EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char*>(key.data()));
     if (ok != 1)
         throw fileLockerFailure(FileLockerError::keyDerivationFailed);
     return key;
@@ -140,8 +142,9 @@ std::uint8_t open(int container, int output, const QString& passphrase) {
     QByteArray header(v2HeaderSize, Qt::Uninitialized);
     const qsizetype got = readFully(container, header.data(), qMin<qint64>(size, v2HeaderSize), containerName);
     const QByteArray magic = header.left(4);
-    const qsizetype headerSize =
-        magic == FileLockerService::magicV2 ? v2HeaderSize : magic == FileLockerService::magicV1 ? v1HeaderSize : 0;
+    const qsizetype headerSize = magic == FileLockerService::magicV2   ? v2HeaderSize
+                                 : magic == FileLockerService::magicV1 ? v1HeaderSize
+                                                                       : 0;
     if (headerSize == 0 || got < qMin<qint64>(size, v2HeaderSize))
         throw fileLockerFailure(FileLockerError::invalidContainer);
     const auto kind = std::uint8_t(header.at(4));

@@ -23,7 +23,9 @@ namespace SealingFiles {
 
 namespace {
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 // linkat() through /proc names an unnamed file; without /proc the named fallback is used.
 bool canNameUnnamedFiles() {

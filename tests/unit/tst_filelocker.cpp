@@ -18,7 +18,9 @@ using SealingFiles::UniqueFd;
 
 namespace {
 
-QString accountOf(const QUuid& id) { return QStringLiteral("file.") + uuidText(id); }
+QString accountOf(const QUuid& id) {
+    return QStringLiteral("file.") + uuidText(id);
+}
 
 mode_t modeOf(const QString& path) {
     struct stat info;
@@ -111,8 +113,8 @@ class FileLockerTest : public QObject {
     // Nothing the operations use for a while may be left: no scratch archive, no hidden file or folder.
     void expectNoLeftovers() {
         QCOMPARE(QDir(m_scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        const QStringList hidden = QDir(m_root).entryList({QStringLiteral(".qkeep-*")},
-                                                          QDir::AllEntries | QDir::Hidden | QDir::System);
+        const QStringList hidden =
+            QDir(m_root).entryList({QStringLiteral(".qkeep-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
         QCOMPARE(hidden, QStringList());
     }
 
@@ -219,14 +221,20 @@ private Q_SLOTS:
     void refusesItemsThatAreNotPlainFilesOrFolders_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("lower case") << "a.qkeep" << "Item is already locked.";
-        QTest::newRow("capitals") << "b.QKEEP" << "Item is already locked.";
-        QTest::newRow("first capital") << "c.Qkeep" << "Item is already locked.";
-        QTest::newRow("missing") << "nothing-here" << "Item not found at %1";
-        QTest::newRow("link") << "link" << "Only files and folders can be locked, not links or special files: %1";
+        QTest::newRow("lower case") << "a.qkeep"
+                                    << "Item is already locked.";
+        QTest::newRow("capitals") << "b.QKEEP"
+                                  << "Item is already locked.";
+        QTest::newRow("first capital") << "c.Qkeep"
+                                       << "Item is already locked.";
+        QTest::newRow("missing") << "nothing-here"
+                                 << "Item not found at %1";
+        QTest::newRow("link") << "link"
+                              << "Only files and folders can be locked, not links or special files: %1";
         QTest::newRow("dangling link") << "dangling"
                                        << "Only files and folders can be locked, not links or special files: %1";
-        QTest::newRow("pipe") << "fifo" << "Only files and folders can be locked, not links or special files: %1";
+        QTest::newRow("pipe") << "fifo"
+                              << "Only files and folders can be locked, not links or special files: %1";
     }
     void refusesItemsThatAreNotPlainFilesOrFolders() {
         QFETCH(QString, name);
@@ -295,7 +303,8 @@ private Q_SLOTS:
         item.id = QUuid::createUuid();
         item.originalPath = path("gone.txt");
         item.lockedPath = path("gone.txt.qkeep");
-        QCOMPARE(failureOf(FileLockerService::unlockInPlace(item)), QStringLiteral("Item not found at ") + item.lockedPath);
+        QCOMPARE(failureOf(FileLockerService::unlockInPlace(item)),
+                 QStringLiteral("Item not found at ") + item.lockedPath);
     }
 
     void damagedContainersChangeNothing_data() {
@@ -353,10 +362,9 @@ private Q_SLOTS:
         writeFile(source + QStringLiteral("/Album/readme"), "read me");
         writeFile(source + QStringLiteral("/__MACOSX/Album/._readme"), "resource fork");
         const QString zip = path("album.zip");
-        QVERIFY(run(QStringLiteral("/usr/bin/bsdtar"), {QStringLiteral("-c"), QStringLiteral("--format"),
-                                                        QStringLiteral("zip"), QStringLiteral("-f"), zip,
-                                                        QStringLiteral("-C"), source, QStringLiteral("Album"),
-                                                        QStringLiteral("__MACOSX")}));
+        QVERIFY(run(QStringLiteral("/usr/bin/bsdtar"),
+                    {QStringLiteral("-c"), QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-f"), zip,
+                     QStringLiteral("-C"), source, QStringLiteral("Album"), QStringLiteral("__MACOSX")}));
         const QByteArray zipBytes = readFile(zip);
         QFile::remove(zip);
         const auto tree = treeOf(source + QStringLiteral("/Album"));
@@ -399,7 +407,8 @@ private Q_SLOTS:
             names << QStringLiteral("a/../member-%1").arg(i);
         const ProtectedFileItem item = containerOf(tarOfEmptyFiles(names), 3, QStringLiteral("Refused"));
         const QString failure = failureOf(FileLockerService::unlockInPlace(item));
-        QVERIFY2(failure.startsWith(QStringLiteral("Folder archive failed: /usr/bin/tar: ")), qPrintable(failure.left(200)));
+        QVERIFY2(failure.startsWith(QStringLiteral("Folder archive failed: /usr/bin/tar: ")),
+                 qPrintable(failure.left(200)));
         QVERIFY(failure.size() > 100000);
         QVERIFY(failure.contains(QStringLiteral("a/../member-0: Member name contains '..'\n")));
         QVERIFY(failure.contains(QStringLiteral("a/../member-2999: Member name contains '..'\n")));

@@ -87,9 +87,9 @@ class SealedContainerTest : public QObject {
 private Q_SLOTS:
     void knownAnswers() {
         // Key derivation: PBKDF2-HMAC-SHA256, 150000 rounds, over the passphrase's UTF-8 text.
-        QCOMPARE(SealedContainer::deriveKey(QStringLiteral("correct horse battery staple"), QByteArray(32, '\x01'))
-                     .toHex(),
-                 QByteArray("7bac31c527ce0fc2ab46ad63f88ffb9b27233ef77ab6ae3e49c4b8bd9ac39fb0"));
+        QCOMPARE(
+            SealedContainer::deriveKey(QStringLiteral("correct horse battery staple"), QByteArray(32, '\x01')).toHex(),
+            QByteArray("7bac31c527ce0fc2ab46ad63f88ffb9b27233ef77ab6ae3e49c4b8bd9ac39fb0"));
         QByteArray plaintext;
         QCOMPARE(open(knownV2, plaintext), std::uint8_t(1));
         QCOMPARE(plaintext, knownPlaintext);
@@ -127,8 +127,8 @@ private Q_SLOTS:
             ::close(fd);
         });
         UniqueFd out(openFd(path("piped"), O_WRONLY | O_CREAT | O_TRUNC));
-        const qint64 total = SealedContainer::seal(readEnd.get(), out.get(), SealedContainer::tarFolderKind, itemId,
-                                                   passphrase);
+        const qint64 total =
+            SealedContainer::seal(readEnd.get(), out.get(), SealedContainer::tarFolderKind, itemId, passphrase);
         writer.join();
         QCOMPARE(total, qint64(data.size()));
         QByteArray plaintext;

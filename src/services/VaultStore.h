@@ -13,7 +13,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -109,6 +112,14 @@ public:
     // Locked apps and unlock windows (VaultStoreApps.cpp).
 
     // Sealed items (VaultStoreFiles.cpp).
+    // Each runs on the GUI thread, reports its outcome in statusBanner and never throws; an unseal authenticates
+    // first and opens the restored item.
+    QCoro::Task<> protectFileOrFolder(QUrl url);
+    QCoro::Task<> unlockProtectedFile(ProtectedFileItem item);
+    QCoro::Task<> relockProtectedFile(ProtectedFileItem item);
+    QCoro::Task<> relockAllFiles();
+    QCoro::Task<> removeProtectedFileRecord(ProtectedFileItem item);
+    QCoro::Task<> handleOpenQkeepURL(QUrl url);
 
     // Folder vaults (VaultStoreVaults.cpp).
 

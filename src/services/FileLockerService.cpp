@@ -163,8 +163,7 @@ void sealFile(const QString& path, const QString& containerPath, const QUuid& id
     PendingFile container(parentOf(containerPath), freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
     SealedContainer::seal(source.get(), container.fd(), SealedContainer::fileKind, id, passphrase);
     container.commit(containerPath);
-    source.reset();
-    removeItem(path); // the container is on the disk: a crash now leaves both, never neither
+    removeFile(path, std::move(source)); // the container is on the disk: a crash now leaves both, never neither
 }
 
 // A folder sealed from the archive that the archiver streams into `archive`, into a container that is complete
@@ -215,16 +214,11 @@ struct Opened {
     std::uint8_t kind = SealedContainer::fileKind;
     std::shared_ptr<UniqueFd> archive;
     std::shared_ptr<StagingFolder> staging;
+    std::shared_ptr<UniqueFd> container; // kept open for its removal
 };
 
 bool isFolderKind(std::uint8_t kind) {
     return kind == SealedContainer::zipFolderKind || kind == SealedContainer::tarFolderKind;
-}
-
-// Only once the restored item is on the disk: a crash now leaves both, never neither.
-void removeOpenedContainer(const QString& containerPath) {
-    if (::unlink(QFile::encodeName(containerPath).constData()) != 0)
-        throw systemFailure(QStringLiteral("Could not remove “%1”").arg(containerPath), errno);
 }
 
 Opened openContainer(const QString& containerPath, const QString& destination, const QString& passphrase) {
@@ -244,6 +238,7 @@ Opened openContainer(const QString& containerPath, const QString& destination, c
         if (::lseek(archive->get(), 0, SEEK_SET) != 0)
             throw systemFailure(QStringLiteral("Could not read “%1”").arg(scratchName), errno);
         opened.archive = std::move(archive);
+        opened.container = std::make_shared<UniqueFd>(std::move(container));
         opened.staging =
             std::make_shared<StagingFolder>(parent, freshName(QStringLiteral(".qkeep-restore-"), QString()));
         return opened;
@@ -254,8 +249,7 @@ Opened openContainer(const QString& containerPath, const QString& destination, c
     if (::fchmod(restored.fd(), 0666 & ~processUmask()) != 0)
         throw systemFailure(QStringLiteral("Could not restore “%1”").arg(destination), errno);
     restored.commit(destination);
-    container.reset();
-    removeOpenedContainer(containerPath);
+    removeFile(containerPath, std::move(container)); // the item is on the disk: a crash now leaves both
     return opened;
 }
 
@@ -357,9 +351,10 @@ QCoro::Task<QUrl> unlockInPlace(ProtectedFileItem item) {
         std::exception_ptr error;
         try {
             co_await runProcess(zip ? zipTool : tarTool, arguments, opened.archive->release());
-            auto place = [staging, destination, zip, containerPath] {
+            auto place = [staging, destination, zip, containerPath, container = opened.container] {
                 placeUnpackedFolder(*staging, destination, zip);
-                removeOpenedContainer(containerPath);
+                // The item is on the disk: a crash now leaves both, never neither.
+                removeFile(containerPath, std::move(*container));
             };
             co_await onWorker(place);
         } catch (...) {

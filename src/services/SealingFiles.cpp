@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cerrno>
@@ -289,6 +290,13 @@ StagingFolder::~StagingFolder() {
 
 void moveWithoutReplacing(const QString& from, const QString& to) {
     renameWithoutReplacing(encoded(from), encoded(to), to);
+}
+
+void removeFile(const QString& path, UniqueFd open) {
+    if (::unlink(encoded(path).constData()) != 0)
+        throw systemFailure(QStringLiteral("Could not remove “%1”").arg(path), errno);
+    const int fd = open.release();
+    QThreadPool::globalInstance()->start([fd] { ::close(fd); });
 }
 
 void removeItem(const QString& path) {

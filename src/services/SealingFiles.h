@@ -143,4 +143,9 @@ void moveWithoutReplacing(const QString& from, const QString& to);
 // Removes a file, or a folder with everything inside; links are removed, never followed.
 void removeItem(const QString& path);
 
+// Removes the name `path` of the file that `open` is open on. The file's storage is released when the descriptor
+// closes, which happens on the worker pool: releasing a large file can keep the disk busy for a while (discard),
+// and the removal is complete without it.
+void removeFile(const QString& path, UniqueFd open);
+
 } // namespace SealingFiles

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -74,13 +75,6 @@ double copySeconds(const QString& path, const QString& copy) {
     return ok ? timer.nsecsElapsed() / 1e9 : -1;
 }
 
-QString copyPathFor(const QString& path) {
-    return path + QStringLiteral(".bench-copy-") + uuidText(QUuid::createUuid());
-}
-
-void removeCopy(const QString& copy) {
-    runTool(QStringLiteral("/usr/bin/rm"), {QStringLiteral("-rf"), copy});
-}
 
 // Runs `task` to its end on the event loop; its failure comes back as text.
 template <typename T> std::optional<QString> run(QCoro::Task<T> task) {
@@ -95,10 +89,26 @@ template <typename T> std::optional<QString> run(QCoro::Task<T> task) {
     return failure;
 }
 
-int report(const char* name, qint64 bytes, double seconds, double copy) {
-    out() << name << ": " << QString::number(bytes / 1048576.0 / seconds, 'f', 1)
-          << " MiB/s (cp and flush: " << QString::number(bytes / 1048576.0 / copy, 'f', 1) << " MiB/s)\n";
-    out() << name << " bytes=" << bytes << " seconds=" << QString::number(seconds, 'f', 3)
+// Copies `source` with cp and flushes the copy, then runs `operation` (its failure text, if any), timing both;
+// prints the figures with the plaintext size that `bytes` gives afterwards. The copy goes once both are timed.
+int compareWithCopy(const char* name, const QString& source, const std::function<std::optional<QString>()>& operation,
+                    const std::function<qint64()>& bytes) {
+    const QString copyPath = source + QStringLiteral(".bench-copy-") + uuidText(QUuid::createUuid());
+    const double copy = copySeconds(source, copyPath);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QString> failure = copy < 0 ? std::nullopt : operation();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    runTool(QStringLiteral("/usr/bin/rm"), {QStringLiteral("-rf"), copyPath});
+    if (copy < 0 || failure) {
+        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : name + QStringLiteral(" failed: ") + *failure)
+              << Qt::endl;
+        return 1;
+    }
+    const qint64 size = bytes();
+    out() << name << ": " << QString::number(size / 1048576.0 / seconds, 'f', 1)
+          << " MiB/s (cp and flush: " << QString::number(size / 1048576.0 / copy, 'f', 1) << " MiB/s)\n";
+    out() << name << " bytes=" << size << " seconds=" << QString::number(seconds, 'f', 3)
           << " copy_seconds=" << QString::number(copy, 'f', 3) << " ratio=" << QString::number(seconds / copy, 'f', 3)
           << " peak_rss_mib=" << QString::number(peakResidentMiB(), 'f', 1) << Qt::endl;
     return 0;
@@ -116,19 +126,9 @@ int seal(const QStringList& args) {
         return 1;
     }
     const qint64 bytes = sizeOf(path);
-    const QString copyPath = copyPathFor(path);
-    const double copy = copySeconds(path, copyPath);
-    QElapsedTimer timer;
-    timer.start();
-    const auto failure = copy < 0 ? std::nullopt : run(FileLockerService::lockInPlace(QUrl::fromLocalFile(path)));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    removeCopy(copyPath);
-    if (copy < 0 || failure) {
-        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : QStringLiteral("seal failed: ") + *failure)
-              << Qt::endl;
-        return 1;
-    }
-    return report("seal", bytes, seconds, copy);
+    return compareWithCopy(
+        "seal", path, [&] { return run(FileLockerService::lockInPlace(QUrl::fromLocalFile(path))); },
+        [bytes] { return bytes; });
 }
 
 int unseal(const QStringList& args) {
@@ -149,20 +149,12 @@ int unseal(const QStringList& args) {
     item.originalPath = container.chopped(6);
     item.originalName = QFileInfo(item.originalPath).fileName();
     item.isDirectory = header->isDirectory;
-    const QString copyPath = copyPathFor(container);
-    const double copy = copySeconds(container, copyPath);
-    QElapsedTimer timer;
-    timer.start();
-    const auto failure = copy < 0 ? std::nullopt : run(FileLockerService::unlockInPlace(item));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    removeCopy(copyPath);
-    if (copy < 0 || failure) {
-        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : QStringLiteral("unseal failed: ") + *failure)
-              << Qt::endl;
-        return 1;
-    }
-    OmbrelKeychain::deleteSecret(QStringLiteral("file.") + uuidText(item.id)); // no record keeps it
-    return report("unseal", sizeOf(item.originalPath), seconds, copy);
+    const int status = compareWithCopy(
+        "unseal", container, [&] { return run(FileLockerService::unlockInPlace(item)); },
+        [&] { return sizeOf(item.originalPath); });
+    if (status == 0)
+        OmbrelKeychain::deleteSecret(QStringLiteral("file.") + uuidText(item.id)); // no record keeps it
+    return status;
 }
 
 const BenchCommand sealCommand("seal", "seal PATH", seal);

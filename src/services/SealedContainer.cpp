@@ -77,6 +77,16 @@ CipherContext newContext(bool encrypt, const Key& key, const QByteArray& nonce) 
     return context;
 }
 
+// Runs the first `size` bytes of `input` through the cipher (either way) into the writer's next buffer.
+void cipherChunk(EVP_CIPHER_CTX* context, const QByteArray& input, qsizetype size, ChunkWriter& writer) {
+    auto* output = reinterpret_cast<unsigned char*>(writer.next());
+    int produced = 0;
+    if (EVP_CipherUpdate(context, output, &produced, reinterpret_cast<const unsigned char*>(input.constData()),
+                         int(size)) != 1)
+        throwCipherFailure();
+    writer.push(produced);
+}
+
 } // namespace
 
 QString makePassphrase() {
@@ -112,12 +122,7 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
         const qsizetype got = readFully(input, plain.data(), chunkSize, itemName);
         if (got == 0)
             break;
-        auto* cipher = reinterpret_cast<unsigned char*>(writer.next());
-        int produced = 0;
-        if (EVP_EncryptUpdate(context.get(), cipher, &produced,
-                              reinterpret_cast<const unsigned char*>(plain.constData()), int(got)) != 1)
-            throwCipherFailure();
-        writer.push(produced);
+        cipherChunk(context.get(), plain, got, writer);
         total += got;
     }
     OPENSSL_cleanse(plain.data(), size_t(plain.size()));
@@ -175,12 +180,7 @@ std::uint8_t open(int container, int output, const QString& passphrase) {
         // A container that shrinks while it is read cannot be authenticated.
         if (readFully(container, cipher.data(), want, containerName) != want)
             throw AesGcmFailure(AesGcmError::authenticationFailed);
-        auto* plain = reinterpret_cast<unsigned char*>(writer.next());
-        int produced = 0;
-        if (EVP_DecryptUpdate(context.get(), plain, &produced,
-                              reinterpret_cast<const unsigned char*>(cipher.constData()), int(want)) != 1)
-            throwCipherFailure();
-        writer.push(produced);
+        cipherChunk(context.get(), cipher, want, writer);
         left -= want;
     }
     QByteArray tag(tagSize, Qt::Uninitialized);

@@ -28,6 +28,32 @@ QString currentFailureText() {
     }
 }
 
+// Awaits `task`; a failure goes to the banner and gives nothing (false for a task without a value).
+template <typename T> QCoro::Task<std::optional<T>> reportingFailure(VaultStore& store, QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::optional<QString> failure;
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        failure = currentFailureText();
+    }
+    if (failure)
+        store.setStatusBanner(failure);
+    co_return value;
+}
+
+QCoro::Task<bool> reportingFailure(VaultStore& store, QCoro::Task<> task) {
+    std::optional<QString> failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = currentFailureText();
+    }
+    if (failure)
+        store.setStatusBanner(failure);
+    co_return !failure;
+}
+
 QString fileAccount(const QUuid& id) {
     return QStringLiteral("file.") + uuidText(id);
 }
@@ -67,24 +93,18 @@ private:
 
 } // namespace
 
+// Tasks awaited here are named first: g++ 12 mishandles some temporaries inside a co_await expression.
+
 QCoro::Task<> VaultStore::protectFileOrFolder(QUrl url) {
-    const std::optional<ProtectedFileItem> newItem;
-    ProtectedFileItem sealed;
-    std::optional<QString> failure;
-    try {
-        sealed = co_await FileLockerService::lockInPlace(url, newItem);
-    } catch (...) {
-        failure = currentFailureText();
-    }
-    if (failure) {
-        setStatusBanner(failure);
+    QCoro::Task<ProtectedFileItem> sealing = FileLockerService::lockInPlace(url);
+    const std::optional<ProtectedFileItem> sealed = co_await reportingFailure(*this, std::move(sealing));
+    if (!sealed)
         co_return;
-    }
     QList<ProtectedFileItem> files = m_protectedFiles;
-    files.prepend(sealed);
+    files.prepend(*sealed);
     setProtectedFiles(files);
     saveState();
-    logEvent(AuditEvent::Kind::fileLocked, sealed.originalName, QStringLiteral("Sealed in-place (AES-256-GCM)"));
+    logEvent(AuditEvent::Kind::fileLocked, sealed->originalName, QStringLiteral("Sealed in-place (AES-256-GCM)"));
     setStatusBanner(std::nullopt);
 }
 
@@ -93,29 +113,15 @@ QCoro::Task<> VaultStore::unlockProtectedFile(ProtectedFileItem item) {
         co_return;
     const BusyFile busy(*this, item.id);
 
-    const QString reason = QStringLiteral("Unlock ") + item.originalName;
     const bool allowPassword = m_allowMacPasswordFallback || !PINManager::hasPIN();
-    std::optional<QString> failure;
-    try {
-        co_await BiometricAuth::authenticate(reason, allowPassword);
-    } catch (...) {
-        failure = currentFailureText();
-    }
-    if (failure) {
-        setStatusBanner(failure);
+    QCoro::Task<> authentication =
+        BiometricAuth::authenticate(QStringLiteral("Unlock ") + item.originalName, allowPassword);
+    if (!co_await reportingFailure(*this, std::move(authentication)))
         co_return;
-    }
-
-    QUrl restored;
-    try {
-        restored = co_await FileLockerService::unlockInPlace(item);
-    } catch (...) {
-        failure = currentFailureText();
-    }
-    if (failure) {
-        setStatusBanner(failure);
+    QCoro::Task<QUrl> unsealing = FileLockerService::unlockInPlace(item);
+    const std::optional<QUrl> restored = co_await reportingFailure(*this, std::move(unsealing));
+    if (!restored)
         co_return;
-    }
 
     QList<ProtectedFileItem> files = m_protectedFiles;
     for (ProtectedFileItem& file : files) {
@@ -130,7 +136,7 @@ QCoro::Task<> VaultStore::unlockProtectedFile(ProtectedFileItem item) {
     setFileUnlockedAt(unlockedAt);
     saveState();
     logEvent(AuditEvent::Kind::fileUnlocked, item.originalName, QStringLiteral("Unlocked in file manager"));
-    UrlOpener::open(restored);
+    UrlOpener::open(*restored);
     setStatusBanner(std::nullopt);
 }
 
@@ -139,25 +145,16 @@ QCoro::Task<> VaultStore::relockProtectedFile(ProtectedFileItem item) {
         co_return;
     const BusyFile busy(*this, item.id);
 
-    // Arguments of awaited calls are named: g++ 12 mishandles some temporaries in a co_await expression.
-    const QUrl original = QUrl::fromLocalFile(item.originalPath);
-    const std::optional<ProtectedFileItem> existing = item;
-    ProtectedFileItem sealed;
-    std::optional<QString> failure;
-    try {
-        sealed = co_await FileLockerService::lockInPlace(original, existing);
-    } catch (...) {
-        failure = currentFailureText();
-    }
-    if (failure) {
-        setStatusBanner(failure);
+    QCoro::Task<ProtectedFileItem> sealing =
+        FileLockerService::lockInPlace(QUrl::fromLocalFile(item.originalPath), item);
+    const std::optional<ProtectedFileItem> sealed = co_await reportingFailure(*this, std::move(sealing));
+    if (!sealed)
         co_return;
-    }
 
     QList<ProtectedFileItem> files = m_protectedFiles;
     for (ProtectedFileItem& file : files) {
         if (file.id == item.id) {
-            file = sealed;
+            file = *sealed;
             break;
         }
     }

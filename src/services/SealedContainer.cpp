@@ -52,20 +52,21 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
                         describe(AesGcmError::cipherFailed) + QStringLiteral(" ") + QString::fromUtf8(text));
 }
 
-// Key bytes that are wiped when they go.
-class Key {
+// Bytes (a key, plaintext) that are wiped when they go, on every way out.
+class WipedBytes {
 public:
-    explicit Key(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-    ~Key() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
+    explicit WipedBytes(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    ~WipedBytes() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+    QByteArray& bytes() { return m_bytes; }
     const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_bytes.constData()); }
 
 private:
     QByteArray m_bytes;
 };
 
-CipherContext newContext(bool encrypt, const Key& key, const QByteArray& nonce) {
+CipherContext newContext(bool encrypt, const WipedBytes& key, const QByteArray& nonce) {
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context)
         throwCipherFailure();
@@ -107,7 +108,7 @@ QByteArray deriveKey(const QString& passphrase, const QByteArray& salt) {
 
 qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QString& passphrase) {
     const QByteArray salt = secureRandomBytes(saltSize);
-    const Key key(deriveKey(passphrase, salt));
+    const WipedBytes key(deriveKey(passphrase, salt));
     const QByteArray nonce = secureRandomBytes(nonceSize);
     const CipherContext context = newContext(true, key, nonce);
 
@@ -116,7 +117,8 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
     std::memcpy(writer.next(), head.constData(), size_t(head.size()));
     writer.push(head.size());
 
-    QByteArray plain(chunkSize, Qt::Uninitialized);
+    WipedBytes buffer(QByteArray(chunkSize, Qt::Uninitialized));
+    QByteArray& plain = buffer.bytes();
     qint64 total = 0;
     for (;;) {
         const qsizetype got = readFully(input, plain.data(), chunkSize, itemName);
@@ -125,7 +127,6 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
         cipherChunk(context.get(), plain, got, writer);
         total += got;
     }
-    OPENSSL_cleanse(plain.data(), size_t(plain.size()));
     auto* last = reinterpret_cast<unsigned char*>(writer.next());
     int produced = 0;
     if (EVP_EncryptFinal_ex(context.get(), last, &produced) != 1 ||
@@ -162,7 +163,7 @@ std::uint8_t open(int container, int output, const QString& passphrase) {
     QByteArray salt(saltSize, Qt::Uninitialized);
     if (readFully(container, salt.data(), saltSize, containerName) != saltSize)
         throw fileLockerFailure(FileLockerError::invalidContainer);
-    const Key key(deriveKey(passphrase, salt));
+    const WipedBytes key(deriveKey(passphrase, salt));
 
     const qint64 boxSize = size - headerSize - saltSize;
     if (boxSize < nonceSize + tagSize)

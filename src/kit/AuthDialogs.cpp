@@ -93,7 +93,7 @@ void PasswordDialog::reject() {
 
 QByteArray PasswordDialog::takePassword() {
     QString text = m_field->text();
-    m_field->clear();
+    m_field->setText(QString()); // unlike clear(), also drops the edit history that holds the typed characters
     QByteArray utf8 = text.toUtf8();
     PasswordCheck::wipe(text);
     return utf8;

@@ -15,10 +15,9 @@
 // one process-wide lock, so it may be called from any thread.
 namespace OmbrelKeychain {
 
-// The store's own failure: a recovery-key file of the wrong shape (error domain "com.ombrelian.quietkeep").
+// The store's own failure, thrown as CodedFailure<KeychainError>: a recovery-key file of the wrong shape (code 422).
 enum class KeychainError { invalidRecoveryKeyFile = 422 };
 QString describe(KeychainError error);
-inline const QString errorDomain = QStringLiteral("com.ombrelian.quietkeep");
 
 // The keystore's value; else a legacy keyring item's value, moved into the keystore; else nothing. Never throws.
 std::optional<QString> readSecret(const QString& account);

@@ -17,3 +17,11 @@ qk_add_test(tst_keychain_legacy SOURCES integration/tst_keychain_legacy.cpp LABE
 add_test(NAME tst_keychain_legacy_no_keyring
     COMMAND ${QK_PRIVATE_BUSES} $<TARGET_FILE:tst_keychain_legacy> noKeyringOnTheBusReadsNothing)
 set_tests_properties(tst_keychain_legacy_no_keyring PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS integration)
+
+# Fingerprints: the real fprintd with libfprint's virtual reader (or with no reader) and the polkitd mock on a
+# private system bus; the password fallback through pam_wrapper.
+qk_add_test(tst_auth_fingerprint SOURCES integration/tst_auth_fingerprint.cpp LABELS integration TIMEOUT 90
+    WRAPPER ${QK_PRIVATE_BUSES} --fprintd virtual ${QK_PAM_ENV})
+add_test(NAME tst_auth_fingerprint_no_reader
+    COMMAND ${QK_PRIVATE_BUSES} --fprintd none ${QK_PAM_ENV} $<TARGET_FILE:tst_auth_fingerprint>)
+set_tests_properties(tst_auth_fingerprint_no_reader PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS integration)

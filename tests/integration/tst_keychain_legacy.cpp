@@ -58,7 +58,7 @@ private Q_SLOTS:
     void init() { TestEnvironment::freshDataHome(); }
 
     void noKeyringOnTheBusReadsNothing() {
-        if (!qEnvironmentVariableIsEmpty("QK_EXPECT_KEYRING"))
+        if (keyringExpected())
             QSKIP("a keyring runs on this bus");
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.A")), std::nullopt);
         OmbrelKeychain::deleteSecret(QStringLiteral("file.A"));
@@ -66,7 +66,8 @@ private Q_SLOTS:
     }
 
     void keyringOnlySecretMovesOnFirstRead() {
-        requireKeyring();
+        if (!keyringExpected())
+            QSKIP("needs private-buses.sh --keyring");
         QVERIFY(storeLegacy(QStringLiteral("file.M"), "old pass ü"));
         QVERIFY(storeLegacy(QStringLiteral("file.M"), "unrelated", QStringLiteral("org.example.other")));
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.M")), QStringLiteral("old pass ü"));
@@ -76,7 +77,8 @@ private Q_SLOTS:
     }
 
     void keystoreValueWinsAndLegacyStays() {
-        requireKeyring();
+        if (!keyringExpected())
+            QSKIP("needs private-buses.sh --keyring");
         OmbrelKeychain::saveSecret(QStringLiteral("new"), QStringLiteral("vault.B"));
         QVERIFY(storeLegacy(QStringLiteral("vault.B"), "old"));
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("vault.B")), QStringLiteral("new"));
@@ -84,7 +86,8 @@ private Q_SLOTS:
     }
 
     void unwritableKeystoreKeepsLegacyItem() {
-        requireKeyring();
+        if (!keyringExpected())
+            QSKIP("needs private-buses.sh --keyring");
         QVERIFY(storeLegacy(QStringLiteral("file.U"), "kept"));
         QDir().mkpath(QFileInfo(OmbrelKeychain::keystorePath()).absolutePath());
         QFile damaged(OmbrelKeychain::keystorePath());
@@ -99,7 +102,8 @@ private Q_SLOTS:
     }
 
     void deleteRemovesLegacyItemWithoutWriting() {
-        requireKeyring();
+        if (!keyringExpected())
+            QSKIP("needs private-buses.sh --keyring");
         OmbrelKeychain::saveSecret(QStringLiteral("x"), QStringLiteral("file.X"));
         const QByteArray before = keystoreBytes();
         QVERIFY(storeLegacy(QStringLiteral("file.D"), "gone soon"));
@@ -109,7 +113,8 @@ private Q_SLOTS:
     }
 
     void secretThatIsNotTextStaysInKeyring() {
-        requireKeyring();
+        if (!keyringExpected())
+            QSKIP("needs private-buses.sh --keyring");
         QVERIFY(storeLegacy(QStringLiteral("file.N"), QByteArray("\xff\xfe\x00z", 4)));
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.N")), std::nullopt);
         QVERIFY(legacy(QStringLiteral("file.N")) != QByteArray("<none>"));
@@ -117,10 +122,7 @@ private Q_SLOTS:
     }
 
 private:
-    void requireKeyring() {
-        if (qEnvironmentVariableIsEmpty("QK_EXPECT_KEYRING"))
-            QSKIP("needs private-buses.sh --keyring");
-    }
+    static bool keyringExpected() { return !qEnvironmentVariableIsEmpty("QK_EXPECT_KEYRING"); }
 };
 
 QK_TEST_MAIN(KeychainLegacyTest)

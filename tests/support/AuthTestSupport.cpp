@@ -135,7 +135,19 @@ QString lastReasonShown() {
     return queue().lastReason;
 }
 
-std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback) {
+std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback, int timeoutMs) {
+    // Unanswered windows are cancelled after the time limit, so a test fails instead of hanging.
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setInterval(100);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        clearQueuedActions();
+        if (QWidget* window = visibleAuthWindow())
+            press(window, QStringLiteral("cancelButton"));
+    });
+    QTimer::singleShot(timeoutMs, &watchdog, qOverload<>(&QTimer::start));
+
     // QCoro::waitFor would hang on an exception, so the task catches it itself.
     std::optional<BiometricAuthError> error;
     auto run = [&]() -> QCoro::Task<> {
@@ -149,6 +161,8 @@ std::optional<BiometricAuthError> authenticate(const QString& reason, bool allow
         }
     };
     QCoro::waitFor(run());
+    if (timedOut)
+        return BiometricAuthError::failed(QStringLiteral("No answer to the authentication window in time."));
     return error;
 }
 

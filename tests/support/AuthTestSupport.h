@@ -17,6 +17,10 @@
 //        QVERIFY(!error);                       // or QCOMPARE(error->kind(), BiometricAuthError::Kind::cancelled)
 //    Code under test that calls BiometricAuth::authenticate itself works the same way: queue, then await it.
 //    A wrong password makes the dialog ask again (three tries in all), so queue one action per try.
+//
+// 3. Fingerprints: unit tests see no system bus, so BiometricAuth offers the password only. A test that needs a
+//    reader runs under tests/harness/private-buses.sh --fprintd (see tests/integration/tst_auth_fingerprint.cpp
+//    for enrolling and scanning with the virtual reader).
 
 #include "kit/BiometricAuth.h"
 
@@ -51,6 +55,8 @@ QWidget* visibleAuthWindow();
 QString lastReasonShown();
 
 // Runs BiometricAuth::authenticate to the end with the event loop running: nothing on success, else the error.
-std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback);
+// A window still up after `timeoutMs` is cancelled and the result is a `failed` error saying so.
+std::optional<BiometricAuthError> authenticate(const QString& reason, bool allowPasswordFallback,
+                                               int timeoutMs = 30000);
 
 } // namespace AuthTestSupport

@@ -28,22 +28,20 @@ private:
     int m_fd;
 };
 
-void writeAll(int fd, const QByteArray& bytes, const QString& path) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+} // namespace
+
+void writeAll(int fd, const char* data, qsizetype size, const QString& what) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw systemFailure(QStringLiteral("Could not write “%1”").arg(path), errno);
+            throw systemFailure(QStringLiteral("Could not write “%1”").arg(what), errno);
         }
         data += written;
-        left -= written;
+        size -= written;
     }
 }
-
-} // namespace
 
 void syncFolder(const QString& folderPath) {
     FileDescriptor dir(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -63,7 +61,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, mode_t mo
         throw systemFailure(QStringLiteral("Could not create “%1”").arg(temporary), errno);
     try {
         ::fchmod(fd.get(), mode); // the umask must not widen or narrow what the caller asked for
-        writeAll(fd.get(), bytes, temporary);
+        writeAll(fd.get(), bytes.constData(), bytes.size(), temporary);
         if (::fsync(fd.get()) != 0)
             throw systemFailure(QStringLiteral("Could not flush “%1”").arg(temporary), errno);
         if (::close(fd.release()) != 0)

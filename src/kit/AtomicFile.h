@@ -11,5 +11,9 @@
 // temporary file is gone. Throws Failure.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode = 0644);
 
+// Writes all `size` bytes to the descriptor, retrying after interruptions; `what` names the file in the error.
+// Throws Failure.
+void writeAll(int fd, const char* data, qsizetype size, const QString& what);
+
 // Flushes a folder's entries (a rename or an unlink inside it) to the disk. Throws Failure.
 void syncFolder(const QString& folderPath);

@@ -43,7 +43,6 @@ private:
 
 // Reads up to `size` bytes (fewer only at the end of the input); 0 means the end. `what` names the input in errors.
 qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what);
-void writeAll(int fd, const char* data, qsizetype size, const QString& what);
 void flushFile(int fd, const QString& what);
 
 // Writes a stream of chunks to a file on a thread of its own, so that reading and the cipher's work overlap the

@@ -1,4 +1,5 @@
 // The ".qkeep" container: layout, key derivation, streaming in both directions, validity checks, header probe.
+#include "kit/AtomicFile.h"
 #include "services/FileLockerService.h"
 #include "services/SealedContainer.h"
 #include "services/SealingFiles.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
         UniqueFd readEnd(ends[0]);
         const QByteArray data = randomData(200000); // more than a pipe holds: written by a thread
         std::thread writer([fd = ends[1], &data] {
-            SealingFiles::writeAll(fd, data.constData(), data.size(), QStringLiteral("pipe"));
+            writeAll(fd, data.constData(), data.size(), QStringLiteral("pipe"));
             ::close(fd);
         });
         UniqueFd out(openFd(path("piped"), O_WRONLY | O_CREAT | O_TRUNC));

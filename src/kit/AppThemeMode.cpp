@@ -104,6 +104,8 @@ std::optional<AppThemeMode> fromRaw(const QString& raw) {
 
 QString symbol(AppThemeMode mode) { return QString::fromLatin1(info(mode).symbol); }
 
+QPalette palette(bool dark) { return brandPalette(dark); }
+
 std::optional<bool> forcedDark(AppThemeMode mode) {
     if (mode == AppThemeMode::system)
         return std::nullopt;

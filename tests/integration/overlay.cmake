@@ -1,0 +1,13 @@
+# The lock overlay: the controller on two offscreen screens, and its real windows, keys and clicks under Xvfb with
+# openbox next to another program's window.
+qk_add_test(tst_overlay_screens
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_overlay_screens.cpp
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/overlay-two-screens.json"
+    LABELS integration
+    TIMEOUT 60)
+
+qk_add_test(tst_overlay_x11
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_overlay_x11.cpp
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/overlay-x11.sh
+    LABELS integration x11
+    TIMEOUT 120)

@@ -1,0 +1,139 @@
+// The symbol table drawn from the Adwaita theme with its tints, and application icons from desktop entries.
+#include "kit/ApplicationIcon.h"
+#include "kit/SymbolIcons.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+struct Census {
+    int transparent = 0;
+    QHash<QRgb, int> opaque; // fully covered pixels by colour
+};
+
+Census census(const QImage& image) {
+    Census result;
+    const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb pixel = plain.pixel(x, y);
+            if (qAlpha(pixel) == 0)
+                ++result.transparent;
+            else if (qAlpha(pixel) == 255)
+                ++result.opaque[pixel];
+        }
+    return result;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void writePNG(const QString& path, const QColor& colour) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path));
+}
+
+} // namespace
+
+class SymbolIconsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everySymbolHasAnInstalledIcon() {
+        QVERIFY(!SymbolIcons::table().isEmpty());
+        for (const SymbolIcons::Symbol& symbol : SymbolIcons::table()) {
+            const QString name = QString::fromLatin1(symbol.name);
+            QVERIFY2(SymbolIcons::iconName(name).endsWith(QLatin1String("-symbolic")), symbol.name);
+            QVERIFY2(QFileInfo::exists(SymbolIcons::iconFile(SymbolIcons::iconName(name))), symbol.iconName);
+            const Census drawn = census(SymbolIcons::image(name, 32, Qt::red, Qt::blue));
+            QVERIFY2(!drawn.opaque.isEmpty(), symbol.name);
+            QVERIFY2(drawn.transparent > 0, symbol.name);
+        }
+        QCOMPARE(SymbolIcons::iconName(QStringLiteral("no.such.symbol")), QString());
+        const Census unknown = census(SymbolIcons::image(QStringLiteral("no.such.symbol"), 16, Qt::red));
+        QCOMPARE(unknown.transparent, 256);
+    }
+
+    void theGlyphTakesThePrimaryColour() {
+        const QImage key = SymbolIcons::image(QStringLiteral("key.fill"), 32, QColor(10, 200, 30), Qt::blue);
+        QCOMPARE(key.size(), QSize(32, 32));
+        const Census drawn = census(key);
+        QCOMPARE(drawn.opaque.keys(), QList<QRgb>{qRgb(10, 200, 30)}); // one layer: the second colour is unused
+        const QImage sharp = SymbolIcons::image(QStringLiteral("key.fill"), 32, Qt::white, QColor(), 2.0);
+        QCOMPARE(sharp.size(), QSize(64, 64));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+    }
+
+    void enclosedAreasTakeTheSecondaryColour() {
+        const QRgb yellow = qRgb(255, 204, 0);
+        const Census layered =
+            census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow), Qt::black));
+        QVERIFY(layered.opaque.value(yellow) > 200);
+        QVERIFY(layered.opaque.value(qRgb(0, 0, 0)) > 20); // the exclamation mark
+        QVERIFY(layered.transparent > 200);                // outside the triangle
+        const Census single =
+            census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow)));
+        QCOMPARE(single.opaque.value(qRgb(0, 0, 0)), 0);
+        QVERIFY(single.transparent > layered.transparent + 20); // the mark is a hole
+    }
+
+    void aDiscUnderTheGlyph() {
+        const QRgb accent = qRgb(59, 130, 246);
+        const QImage badge = SymbolIcons::image(QStringLiteral("lock.circle.fill"), 44, Qt::white, QColor(accent));
+        const Census drawn = census(badge);
+        QVERIFY(drawn.opaque.value(accent) > 300);
+        QVERIFY(drawn.opaque.value(qRgb(255, 255, 255)) > 50);
+        QCOMPARE(qAlpha(badge.pixel(0, 0)), 0); // corners lie outside the disc
+        QCOMPARE(badge.pixel(22, 3), accent);   // the rim is the disc's
+        // In one colour the glyph is cut out of the disc.
+        const Census cut = census(SymbolIcons::image(QStringLiteral("lock.circle.fill"), 44, QColor(accent)));
+        QCOMPARE(cut.opaque.value(qRgb(255, 255, 255)), 0);
+        QVERIFY(cut.transparent > drawn.transparent + 50);
+    }
+
+    void applicationIconsFromDesktopEntries() {
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        // The icon theme as a desktop session sets it up (the offscreen platform names none).
+        QIcon::setThemeSearchPaths({data + QStringLiteral("/icons"), QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        // A theme icon the entry names (in the fallback theme every theme inherits), and an absolute image path.
+        writePNG(data + QStringLiteral("/icons/hicolor/48x48/apps/qk-test-green.png"), Qt::green);
+        writeFile(data + QStringLiteral("/icons/hicolor/index.theme"),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        const QString redFile = data + QStringLiteral("/pictures/red.png");
+        writePNG(redFile, Qt::red);
+        const QString apps = data + QStringLiteral("/applications/");
+        writeFile(apps + QStringLiteral("themed.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Themed\nIcon[de]=other\nIcon = qk-test-green\nExec=x\n"
+                  "[Desktop Action new]\nIcon=qk-missing\n");
+        writeFile(apps + QStringLiteral("absolute.desktop"),
+                  "[Desktop Action new]\nIcon=qk-test-green\n\n[Desktop Entry]\nIcon=" + redFile.toUtf8() + "\n");
+        writeFile(apps + QStringLiteral("none.desktop"), "[Desktop Entry]\nName=None\n[Other]\nIcon=qk-test-green\n");
+
+        QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("themed.desktop")), QStringLiteral("qk-test-green"));
+        QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("absolute.desktop")), redFile);
+        QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("none.desktop")), QString());
+        QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("missing.desktop")), QString());
+
+        auto centre = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage().pixelColor(16, 16); };
+        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("themed.desktop"))), QColor(Qt::green));
+        QCOMPARE(centre(ApplicationIcon::forDesktopEntry(apps + QStringLiteral("absolute.desktop"))), QColor(Qt::red));
+        // Nothing named, or nothing readable: the generic program icon.
+        for (const QString& entry : {QStringLiteral("none.desktop"), QStringLiteral("missing.desktop")}) {
+            const QIcon generic = ApplicationIcon::forDesktopEntry(apps + entry);
+            QVERIFY2(!generic.isNull(), qPrintable(entry));
+            QVERIFY(!census(generic.pixmap(32, 32).toImage()).opaque.isEmpty());
+        }
+    }
+};
+
+QK_TEST_MAIN(SymbolIconsTest)
+#include "tst_symbol_icons.moc"

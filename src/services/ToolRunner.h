@@ -19,6 +19,12 @@ struct Request {
     QStringList arguments;
     std::optional<QByteArray> standardInput;  // written, then closed; without it the tool keeps our stdin
     bool captureStandardOutput = true;        // otherwise the tool writes to our stdout
+    // Optional descriptors the tool gets as its standard input or output instead (a file or a pipe end). The
+    // runner takes them over and closes its copies once the tool has started or failed to start, so the reader of
+    // a pipe sees its end when the tool exits. standardInputDescriptor wins over standardInput;
+    // standardOutputDescriptor over captureStandardOutput.
+    int standardInputDescriptor = -1;
+    int standardOutputDescriptor = -1;
     std::chrono::milliseconds timeLimit{std::chrono::minutes(10)};
 };
 

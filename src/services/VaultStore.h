@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -132,6 +133,14 @@ public:
     std::optional<QString> remainingUnlockText(const QString& bundleID) const;
 
     // Sealed items (VaultStoreFiles.cpp).
+    // Each runs on the GUI thread, reports its outcome in statusBanner and never throws; an unseal authenticates
+    // first and opens the restored item.
+    QCoro::Task<> protectFileOrFolder(QUrl url);
+    QCoro::Task<> unlockProtectedFile(ProtectedFileItem item);
+    QCoro::Task<> relockProtectedFile(ProtectedFileItem item);
+    QCoro::Task<> relockAllFiles();
+    QCoro::Task<> removeProtectedFileRecord(ProtectedFileItem item);
+    QCoro::Task<> handleOpenQkeepURL(QUrl url);
 
     // Folder vaults (VaultStoreVaults.cpp). Only createVault throws (the service's errors, to the create sheet); the
     // others report failures in statusBanner.

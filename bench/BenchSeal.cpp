@@ -1,0 +1,171 @@
+// quietkeep-bench seal PATH / unseal PATH: seals an item in place or restores a container through
+// FileLockerService, and beside it copies the same bytes with cp and flushes the copy, for the ratio.
+// The keys live in a keystore of the benchmark's own (below the cache folder), never in the user's.
+#include "BenchCommand.h"
+
+#include "kit/OmbrelKeychain.h"
+#include "models/Text.h"
+#include "services/FileLockerService.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
+namespace {
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void useOwnKeystore() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString home = QDir(cache).filePath(QStringLiteral("quietkeep-bench"));
+    QDir().mkpath(home);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+}
+
+// The bytes of a file, or of every file below a folder.
+qint64 sizeOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return info.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+bool runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Seconds to copy `path` to `copy` with cp (no reflink: a real copy) and flush the copy to the disk; negative
+// when the copy fails. The caller removes the copy only after its own measurement, since removing a large file
+// keeps the disk busy for a while.
+double copySeconds(const QString& path, const QString& copy) {
+    const bool folder = QFileInfo(path).isDir();
+    QElapsedTimer timer;
+    timer.start();
+    bool ok =
+        runTool(QStringLiteral("/usr/bin/cp"), {QStringLiteral("-R"), QStringLiteral("--reflink=never"), path, copy});
+    ok = ok &&
+         runTool(QStringLiteral("/usr/bin/sync"), folder ? QStringList{QStringLiteral("-f"), copy} : QStringList{copy});
+    return ok ? timer.nsecsElapsed() / 1e9 : -1;
+}
+
+QString copyPathFor(const QString& path) {
+    return path + QStringLiteral(".bench-copy-") + uuidText(QUuid::createUuid());
+}
+
+void removeCopy(const QString& copy) {
+    runTool(QStringLiteral("/usr/bin/rm"), {QStringLiteral("-rf"), copy});
+}
+
+// Runs `task` to its end on the event loop; its failure comes back as text.
+template <typename T> std::optional<QString> run(QCoro::Task<T> task) {
+    std::optional<QString> failure;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }());
+    return failure;
+}
+
+int report(const char* name, qint64 bytes, double seconds, double copy) {
+    out() << name << ": " << QString::number(bytes / 1048576.0 / seconds, 'f', 1)
+          << " MiB/s (cp and flush: " << QString::number(bytes / 1048576.0 / copy, 'f', 1) << " MiB/s)\n";
+    out() << name << " bytes=" << bytes << " seconds=" << QString::number(seconds, 'f', 3)
+          << " copy_seconds=" << QString::number(copy, 'f', 3) << " ratio=" << QString::number(seconds / copy, 'f', 3)
+          << " peak_rss_mib=" << QString::number(peakResidentMiB(), 'f', 1) << Qt::endl;
+    return 0;
+}
+
+int seal(const QStringList& args) {
+    if (args.size() != 1) {
+        err() << "usage: quietkeep-bench seal PATH\n";
+        return 2;
+    }
+    useOwnKeystore();
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        err() << "nothing at " << path << Qt::endl;
+        return 1;
+    }
+    const qint64 bytes = sizeOf(path);
+    const QString copyPath = copyPathFor(path);
+    const double copy = copySeconds(path, copyPath);
+    QElapsedTimer timer;
+    timer.start();
+    const auto failure = copy < 0 ? std::nullopt : run(FileLockerService::lockInPlace(QUrl::fromLocalFile(path)));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    removeCopy(copyPath);
+    if (copy < 0 || failure) {
+        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : QStringLiteral("seal failed: ") + *failure)
+              << Qt::endl;
+        return 1;
+    }
+    return report("seal", bytes, seconds, copy);
+}
+
+int unseal(const QStringList& args) {
+    if (args.size() != 1) {
+        err() << "usage: quietkeep-bench unseal PATH.qkeep\n";
+        return 2;
+    }
+    useOwnKeystore();
+    const QString container = QFileInfo(args.first()).absoluteFilePath();
+    const auto header = FileLockerService::readHeaderInfo(QUrl::fromLocalFile(container));
+    if (!header || !container.endsWith(QStringLiteral(".qkeep"), Qt::CaseInsensitive)) {
+        err() << "not a container sealed by this version: " << container << Qt::endl;
+        return 1;
+    }
+    ProtectedFileItem item;
+    item.id = header->uuid;
+    item.lockedPath = container;
+    item.originalPath = container.chopped(6);
+    item.originalName = QFileInfo(item.originalPath).fileName();
+    item.isDirectory = header->isDirectory;
+    const QString copyPath = copyPathFor(container);
+    const double copy = copySeconds(container, copyPath);
+    QElapsedTimer timer;
+    timer.start();
+    const auto failure = copy < 0 ? std::nullopt : run(FileLockerService::unlockInPlace(item));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    removeCopy(copyPath);
+    if (copy < 0 || failure) {
+        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : QStringLiteral("unseal failed: ") + *failure)
+              << Qt::endl;
+        return 1;
+    }
+    OmbrelKeychain::deleteSecret(QStringLiteral("file.") + uuidText(item.id)); // no record keeps it
+    return report("unseal", sizeOf(item.originalPath), seconds, copy);
+}
+
+const BenchCommand sealCommand("seal", "seal PATH", seal);
+const BenchCommand unsealCommand("unseal", "unseal PATH.qkeep", unseal);
+
+} // namespace

@@ -46,7 +46,7 @@ public:
     // The windows now up: one shield per screen in the order of the screen list, and the panel (none when idle).
     QList<QWidget*> shieldWindows() const;
     QWidget* promptPanel() const { return m_promptPanel; }
-    // Whether the keyboard and pointer grab is held at this moment.
+    // Whether the keyboard and pointer grab was held at its last renewal (a quarter of a second at most ago).
     bool holdsInputGrab() const { return m_grabHeld; }
 
 private:

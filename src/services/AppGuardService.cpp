@@ -2,9 +2,14 @@
 
 #include "services/VaultStore.h"
 
+#include "platform/GlobalHotKey.h"
+#include "services/LockOverlayController.h"
+
 #include <csignal>
 
 AppGuardService::AppGuardService(VaultStore* store) : QObject(store), m_store(store) {}
+
+AppGuardService::~AppGuardService() = default;
 
 void AppGuardService::resumeAllSuspendedProcesses() {
     for (const pid_t pid : std::as_const(m_suspendedPIDs))

@@ -1,0 +1,7 @@
+# The guard core against a real X session (Xvfb, openbox) with real locked clients: the test window program and
+# xev.
+qk_add_test(tst_guard_x11 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_x11.cpp
+    ENVIRONMENT "QK_TEST_WINDOW=$<TARGET_FILE:qk-test-window>"
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh
+    LABELS integration x11 TIMEOUT 120)
+add_dependencies(tst_guard_x11 qk-test-window)

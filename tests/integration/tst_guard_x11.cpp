@@ -449,6 +449,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!store->unlockedApps().contains(editor));
     }
 
+    // The guard going away (the store's end, at any quit) continues what it stopped; the prompt goes with it.
+    void endOfGuardResumes() {
+        auto store = lockedStore({editor});
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_VERIFY(isStopped(client.pid()));
+        QTRY_VERIFY(promptIsUp(Access::overlay(*store), true));
+        store.reset();
+        QCOMPARE(processState(client.pid()), 'S');
+        QTRY_VERIFY(QGuiApplication::topLevelWindows().isEmpty() ||
+                    std::none_of(QGuiApplication::topLevelWindows().cbegin(), QGuiApplication::topLevelWindows().cend(),
+                                 [](QWindow* window) { return window->isVisible(); }));
+    }
+
     // With intruder photos on, a denial carries the photo taken for it.
     void wrongPINTakesIntruderPhoto() {
         IntruderCameraService::shared().setCameraForTesting(std::make_unique<GeneratedFrameCamera>());

@@ -2,25 +2,16 @@
 // is ended by SIGTERM, SIGINT or SIGHUP: each signal is a clean quit, not a death with a stopped process left.
 #include "kit/PINManager.h"
 #include "services/VaultStore.h"
+#include "support/GuardTestSupport.h"
 #include "support/TestMain.h"
-#include "support/X11TestSupport.h"
-
-#include <QFile>
 
 #include <csignal>
+
+using GuardTest::processState;
 
 namespace {
 
 const QString editor = QStringLiteral("org.quietkeep.test.Editor");
-
-char processState(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray text = file.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end >= 0 && end + 2 < text.size() ? text.at(end + 2) : '?';
-}
 
 // The program, ended in any case when the case ends.
 class Program {

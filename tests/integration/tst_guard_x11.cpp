@@ -11,6 +11,7 @@
 #include "services/IntruderCameraService.h"
 #include "services/LockOverlayController.h"
 #include "services/VaultStore.h"
+#include "support/GuardTestSupport.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
 
@@ -26,14 +27,7 @@
 
 #include <csignal>
 
-struct AppGuardServiceTestAccess {
-    static LockOverlayController& overlay(VaultStore& store) { return *store.guardService()->m_overlay; }
-    static std::optional<QString> activePrompt(VaultStore& store) {
-        return store.guardService()->m_activePromptBundleID;
-    }
-    static QSet<pid_t> suspended(VaultStore& store) { return store.guardService()->m_suspendedPIDs; }
-};
-using Access = AppGuardServiceTestAccess;
+using namespace GuardTest;
 
 namespace {
 
@@ -41,42 +35,6 @@ const QString editor = QStringLiteral("org.quietkeep.test.Editor");
 const QString viewer = QStringLiteral("org.quietkeep.test.Viewer");
 const QString keyReader = QStringLiteral("org.quietkeep.test.KeyReader");
 const QString pin = QStringLiteral("2468");
-
-// The process state letter of /proc/<pid>/stat ('T' when stopped).
-char processState(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray text = file.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end >= 0 && end + 2 < text.size() ? text.at(end + 2) : '?';
-}
-bool isStopped(pid_t pid) {
-    return processState(pid) == 'T';
-}
-
-// A locked client: the test window program with its desktop-entry id. Continued before it is killed.
-class Client {
-public:
-    explicit Client(const QString& id) : m_window(options(id)) {}
-    ~Client() {
-        if (m_window.pid() > 0)
-            ::kill(m_window.pid(), SIGCONT);
-    }
-    bool start() { return m_window.start(); }
-    pid_t pid() const { return m_window.pid(); }
-    quint32 window() const { return m_window.windows().value(0); }
-    TestWindow& testWindow() { return m_window; }
-
-private:
-    static TestWindow::Options options(const QString& id) {
-        TestWindow::Options o;
-        o.netWmPid = true;
-        o.gtkID = id;
-        return o;
-    }
-    TestWindow m_window;
-};
 
 // xev as a locked client (found by its executable): it reports every key press it receives.
 class KeyReaderClient {
@@ -132,10 +90,6 @@ public:
     std::unique_ptr<CameraSession> openDefault() override { return std::make_unique<GeneratedFrameSession>(); }
 };
 
-int eventsOf(const VaultStore& store, AuditEvent::Kind kind) {
-    return int(std::count_if(store.events().cbegin(), store.events().cend(),
-                             [&](const AuditEvent& event) { return event.kind == kind; }));
-}
 
 void saveScreenshot(const QString& name) {
     const QString folder = qEnvironmentVariable("QK_GUARD_SCREENSHOTS");
@@ -145,38 +99,9 @@ void saveScreenshot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-QString panelTitle(LockOverlayController& overlay) {
-    QWidget* panel = overlay.promptPanel();
-    const auto* title = panel ? panel->findChild<QLabel*>(QStringLiteral("titleLabel")) : nullptr;
-    return title ? title->text() : QString();
-}
 
-QLineEdit* pinField(LockOverlayController& overlay) {
-    QWidget* panel = overlay.promptPanel();
-    return panel ? panel->findChild<QLineEdit*>(QStringLiteral("pinField")) : nullptr;
-}
 
-bool promptIsUp(LockOverlayController& overlay, bool withShields) {
-    QWidget* panel = overlay.promptPanel();
-    if (!panel || !panel->isVisible() || !overlay.holdsInputGrab())
-        return false;
-    const QList<QWidget*> shields = overlay.shieldWindows();
-    if (!withShields)
-        return shields.isEmpty();
-    return shields.size() == QGuiApplication::screens().size() &&
-           std::all_of(shields.cbegin(), shields.cend(), [](QWidget* shield) { return shield->isVisible(); });
-}
 
-// Types the PIN into the prompt's field, then presses Return.
-bool enterPIN(LockOverlayController& overlay, const QString& text) {
-    if (!QTest::qWaitFor([&] { return pinField(overlay) && pinField(overlay)->hasFocus(); }, 5000))
-        return false;
-    if (!X11Test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}))
-        return false;
-    if (!QTest::qWaitFor([&] { return pinField(overlay) && pinField(overlay)->text() == text; }, 5000))
-        return false;
-    return X11Test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-}
 
 // xdotool while our event loop runs, for keys whose modifiers are read when the program acts on them.
 bool xdotoolWhileRunning(const QStringList& arguments) {
@@ -206,22 +131,6 @@ class GuardX11Test : public QObject {
     Q_OBJECT
 
     QString m_applications;
-
-    InstalledAppInfo installed(const VaultStore& store, const QString& id) {
-        for (const InstalledAppInfo& app : store.installedApps())
-            if (app.id == id)
-                return app;
-        return {};
-    }
-
-    // A store with these apps locked, PIN set, the prompt asking for the PIN only (no password dialog).
-    std::unique_ptr<VaultStore> lockedStore(const QStringList& ids) {
-        auto store = std::make_unique<VaultStore>();
-        store->setUseTouchID(false);
-        for (const QString& id : ids)
-            store->addLockedApp(installed(*store, id));
-        return store;
-    }
 
 private Q_SLOTS:
     void initTestCase() {

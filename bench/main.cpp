@@ -32,6 +32,10 @@ double peakResidentMiB() {
 }
 
 int main(int argc, char** argv) {
+    // Without a display the commands that need none still run.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const auto& commands = BenchCommand::all();

@@ -21,8 +21,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,10 +30,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -153,7 +153,8 @@ public:
                 const char* end = std::strrchr(buffer, ')');
                 if (end && end[1] == ' ' && end[2] == 'T') {
                     m_stoppedAt.store(Clock::now().time_since_epoch().count());
-                    QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection); // wakes the event loop
+                    QMetaObject::invokeMethod(
+                        qApp, [] {}, Qt::QueuedConnection); // wakes the event loop
                     break;
                 }
             }
@@ -194,7 +195,8 @@ protected:
         if (!window || !window->isExposed())
             return false;
         const QList<QWidget*> shields = m_overlay.shieldWindows();
-        if (std::any_of(shields.cbegin(), shields.cend(), [&](QWidget* shield) { return shield->windowHandle() == window; }))
+        if (std::any_of(shields.cbegin(), shields.cend(),
+                        [&](QWidget* shield) { return shield->windowHandle() == window; }))
             m_exposedAt = Clock::now();
         return false;
     }
@@ -316,13 +318,14 @@ int guard(const QStringList& args) {
         stops.arm();
         shields.arm();
         workspace.activate(lockedApps.first());
-        const bool done = waitFor(
-            [&] { return activatedAt && stops.stoppedAt() && shields.exposedAt(); }, stepTimeoutMs);
+        const bool done =
+            waitFor([&] { return activatedAt && stops.stoppedAt() && shields.exposedAt(); }, stepTimeoutMs);
         stops.disarm();
         if (!done) {
-            err() << "activation " << i + 1 << ": " << (!activatedAt ? "no activation was reported" :
-                                                         !stops.stoppedAt() ? "the client was not stopped" :
-                                                                              "no shield was shown")
+            err() << "activation " << i + 1 << ": "
+                  << (!activatedAt         ? "no activation was reported"
+                      : !stops.stoppedAt() ? "the client was not stopped"
+                                           : "no shield was shown")
                   << Qt::endl;
             guardService->resumeAllSuspendedProcesses();
             return 1;

@@ -99,7 +99,8 @@ void AppGuardService::startObserving() {
     // guard that is gone by then drops it.
     const auto later = [this](auto handler) {
         return [this, handler](const RunningApplication& app) {
-            QMetaObject::invokeMethod(this, [handler, app] { handler(app); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [handler, app] { handler(app); }, Qt::QueuedConnection);
         };
     };
     const auto activated = [this](const RunningApplication& app) { handleAppActivated(app); };
@@ -108,9 +109,9 @@ void AppGuardService::startObserving() {
     // deactivated -> handleAppDeactivated (AppGuardServiceTriggers.cpp), connected here once that exists.
     // Any application that quits, locked or not, guard paused or not, loses its unlock window.
     connect(&workspace, &Workspace::terminated, this, later([this](const RunningApplication& app) {
-                if (m_store && !app.id.isEmpty())
-                    m_store->relockSingleApp(app.id, false);
-            }));
+        if (m_store && !app.id.isEmpty())
+            m_store->relockSingleApp(app.id, false);
+    }));
 }
 
 void AppGuardService::handleAppActivated(const RunningApplication& app) {

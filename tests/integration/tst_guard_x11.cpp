@@ -75,7 +75,9 @@ private:
 // A camera that delivers a generated picture.
 class GeneratedFrameSession : public CameraSession {
 public:
-    void start() override { QTimer::singleShot(5, this, [this] { Q_EMIT started(); }); }
+    void start() override {
+        QTimer::singleShot(5, this, [this] { Q_EMIT started(); });
+    }
     void requestStill() override {
         QTimer::singleShot(5, this, [this] {
             QImage picture(64, 48, QImage::Format_RGB32);
@@ -90,7 +92,6 @@ public:
     std::unique_ptr<CameraSession> openDefault() override { return std::make_unique<GeneratedFrameSession>(); }
 };
 
-
 void saveScreenshot(const QString& name) {
     const QString folder = qEnvironmentVariable("QK_GUARD_SCREENSHOTS");
     if (folder.isEmpty())
@@ -98,10 +99,6 @@ void saveScreenshot(const QString& name) {
     QDir().mkpath(folder);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
-
-
-
-
 
 // xdotool while our event loop runs, for keys whose modifiers are read when the program acts on them.
 bool xdotoolWhileRunning(const QStringList& arguments) {
@@ -121,8 +118,7 @@ bool xdotoolWhileRunning(const QStringList& arguments) {
 // Still iconified after the delayed re-hides have run, and running.
 bool staysHiddenAndRuns(const Client& client) {
     QTest::qWait(500);
-    return X11Test::isIconic(client.window()) && processState(client.pid()) != 'T' &&
-           processState(client.pid()) != '?';
+    return X11Test::isIconic(client.window()) && processState(client.pid()) != 'T' && processState(client.pid()) != '?';
 }
 
 } // namespace

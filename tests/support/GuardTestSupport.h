@@ -28,7 +28,6 @@ struct AppGuardServiceTestAccess {
 };
 using Access = AppGuardServiceTestAccess;
 
-
 namespace GuardTest {
 
 // The process state letter of /proc/<pid>/stat ('T' when stopped).

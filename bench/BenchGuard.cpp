@@ -56,15 +56,8 @@ constexpr int stepTimeoutMs = 3000;
 // Longer than the guard's delayed re-hides, so that none of them falls into the next activation.
 constexpr int settleMs = 500;
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
+using Bench::err;
+using Bench::out;
 
 // Runs the event loop as the program does (asleep until something happens) until `done` holds.
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {

@@ -31,6 +31,16 @@ double peakResidentMiB() {
     return 0;
 }
 
+QTextStream& Bench::out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& Bench::err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
 int main(int argc, char** argv) {
     // Without a display the commands that need none still run.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&

@@ -7,8 +7,6 @@
 
 #include <csignal>
 
-using GuardTest::processState;
-
 namespace {
 
 const QString editor = QStringLiteral("org.quietkeep.test.Editor");
@@ -76,14 +74,14 @@ private Q_SLOTS:
         options.gtkID = editor;
         TestWindow client(options);
         QVERIFY(client.start());
-        QTRY_COMPARE_WITH_TIMEOUT(processState(client.pid()), 'T', 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(GuardTest::isStopped(client.pid()), 10000);
 
         ::kill(program.pid(), signalNumber);
         QVERIFY(program.process().waitForFinished(10000));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
-        const char state = processState(client.pid());
+        const bool running = GuardTest::isRunning(client.pid());
         ::kill(client.pid(), SIGCONT); // never leave it stopped, whatever the outcome
-        QCOMPARE(state, 'S');
+        QVERIFY(running);
     }
 };
 

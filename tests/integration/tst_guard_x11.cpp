@@ -118,7 +118,7 @@ bool xdotoolWhileRunning(const QStringList& arguments) {
 // Still iconified after the delayed re-hides have run, and running.
 bool staysHiddenAndRuns(const Client& client) {
     QTest::qWait(500);
-    return X11Test::isIconic(client.window()) && processState(client.pid()) != 'T' && processState(client.pid()) != '?';
+    return X11Test::isIconic(client.window()) && isRunning(client.pid());
 }
 
 } // namespace
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(X11Test::xdotool({QStringLiteral("windowactivate"), QString::number(client.window())}));
         QTRY_COMPARE(X11Test::activeWindow(), client.window());
         QTest::qWait(400);
-        QCOMPARE(processState(client.pid()), 'S');
+        QVERIFY(isRunning(client.pid()));
         QVERIFY(X11Test::isViewable(client.window()));
         QVERIFY(!overlay.promptPanel());
         QVERIFY(Access::suspended(*store).isEmpty());
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(client.start());
         QTRY_VERIFY(!store->awayRelockDeadline().contains(editor));
         QTest::qWait(300);
-        QCOMPARE(processState(client.pid()), 'S');
+        QVERIFY(isRunning(client.pid()));
         QVERIFY(X11Test::isViewable(client.window()));
         QVERIFY(!Access::overlay(*store).promptPanel());
         QVERIFY(store->isAppCurrentlyUnlocked(editor));
@@ -362,10 +362,11 @@ private Q_SLOTS:
         QTRY_VERIFY(isStopped(client.pid()));
         QTRY_VERIFY(promptIsUp(Access::overlay(*store), true));
         store.reset();
-        QCOMPARE(processState(client.pid()), 'S');
-        QTRY_VERIFY(QGuiApplication::topLevelWindows().isEmpty() ||
-                    std::none_of(QGuiApplication::topLevelWindows().cbegin(), QGuiApplication::topLevelWindows().cend(),
-                                 [](QWindow* window) { return window->isVisible(); }));
+        QVERIFY(isRunning(client.pid()));
+        QTRY_VERIFY([] {
+            const QWindowList windows = QGuiApplication::topLevelWindows();
+            return std::none_of(windows.cbegin(), windows.cend(), [](QWindow* window) { return window->isVisible(); });
+        }());
     }
 
     // With intruder photos on, a denial carries the photo taken for it.

@@ -42,6 +42,11 @@ inline char processState(pid_t pid) {
 inline bool isStopped(pid_t pid) {
     return processState(pid) == 'T';
 }
+// Alive and not stopped: running or waiting for input.
+inline bool isRunning(pid_t pid) {
+    const char state = processState(pid);
+    return state == 'R' || state == 'S';
+}
 
 // A locked client: the test window program with its desktop-entry id. Continued before it is killed.
 class Client {

@@ -172,7 +172,9 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
             unlock();
             return true;
         }
-        logDenied(weakStore, locked.name, QStringLiteral("Wrong PIN entered"));
+        // The prompt answers at once; the photo and the event follow on a task of their own.
+        QTimer::singleShot(
+            0, [weakStore, name = locked.name] { logDenied(weakStore, name, QStringLiteral("Wrong PIN entered")); });
         return false;
     };
     auto onCancel = [guard, pid, app] {

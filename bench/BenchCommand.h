@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTextStream>
 
 #include <functional>
 #include <map>
@@ -19,3 +20,9 @@ struct BenchCommand {
 
 // Peak resident set size of this process in MiB (VmHWM).
 double peakResidentMiB();
+
+namespace Bench {
+// Standard output and standard error as text streams, shared by every command.
+QTextStream& out();
+QTextStream& err();
+} // namespace Bench

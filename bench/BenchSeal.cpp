@@ -23,15 +23,8 @@
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
+using Bench::err;
+using Bench::out;
 
 void useOwnKeystore() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -31,7 +31,21 @@ double peakResidentMiB() {
     return 0;
 }
 
+QTextStream& Bench::out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& Bench::err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
 int main(int argc, char** argv) {
+    // Without a display the commands that need none still run.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const auto& commands = BenchCommand::all();

@@ -1,4 +1,5 @@
 #include "app/QuietkeepApp.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quietkeep"));
     QApplication::setOrganizationName(QStringLiteral("Ombrelian"));
     QApplication::setDesktopFileName(QStringLiteral("com.ombrelian.quietkeep"));
+
+    TerminationSignals::quitApplicationOnTermination();
 
     QuietkeepApp app;
     app.showMainWindow();

@@ -5,6 +5,7 @@
 #include "kit/Failure.h"
 #include "models/JsonFields.h"
 #include "platform/ActivationPolicy.h"
+#include "services/AppGuardService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -142,7 +143,7 @@ VaultStore::VaultStore(QObject* parent) : QObject(parent) {
     m_showingOnboarding = !m_hasCompletedOnboarding;
     AppThemeModes::applyToApp(m_themeMode);
     ActivationPolicy::setAccessory(m_hideDockIcon);
-    // 6. The guard is created here once it exists: setGuardService(new AppGuardService(this)).
+    setGuardService(new AppGuardService(this)); // 6. The guard, for the life of the store.
     refreshInstalledApps(); // 7. The installed applications.
     // 8. One task, not awaited, rebuilds the mounted-vault table, so vaults left mounted earlier show as mounted.
     refreshMountedVaults();

@@ -1,0 +1,74 @@
+// The prompt's password attempt through the guard, with PAM answered by pam_wrapper (tests/harness/pam-env.sh)
+// inside a private X session: a cancelled attempt logs appDenied with the error's text and keeps the lock, a
+// right PIN afterwards unlocks with one appUnlocked; the login password unlocks on its own.
+#include "kit/PINManager.h"
+#include "support/AuthTestSupport.h"
+#include "support/GuardTestSupport.h"
+#include "support/TestMain.h"
+
+using namespace GuardTest;
+using Access = AppGuardServiceTestAccess;
+
+namespace {
+const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+}
+
+class GuardAuthX11Test : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!X11Test::displayAvailable())
+            QSKIP("needs the X11 session of tests/harness/x11-session.sh");
+        if (AuthTestSupport::loginPassword().isEmpty())
+            QSKIP("needs tests/harness/pam-env.sh");
+    }
+
+    void init() {
+        QTRY_VERIFY(Workspace::shared().runningApplications(editor).isEmpty());
+        const QString home = TestEnvironment::freshDataHome();
+        X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), editor, {"Name=Editor", "Exec=/bin/false"});
+        PINManager::setPIN(QStringLiteral("2468"));
+    }
+
+    void cleanup() { AuthTestSupport::clearQueuedActions(); }
+
+    void passwordAttempt_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("cancelled, then the PIN") << false;
+        QTest::newRow("login password") << true;
+    }
+    void passwordAttempt() {
+        QFETCH(bool, answer);
+        auto store = lockedStore({editor});
+        store->setUseTouchID(true); // the attempt starts as the prompt appears
+        LockOverlayController& overlay = Access::overlay(*store);
+        if (answer)
+            AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+        else
+            AuthTestSupport::cancelNextAuthDialog();
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_VERIFY(isStopped(client.pid()));
+        QVERIFY(AuthTestSupport::waitForQueuedActions());
+        QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Unlock Editor"));
+        if (!answer) {
+            QTRY_COMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), 1);
+            QCOMPARE(store->events().first().targetName, QStringLiteral("Editor"));
+            QCOMPARE(store->events().first().detail, QStringLiteral("Authentication cancelled."));
+            QVERIFY(isStopped(client.pid()));
+            QVERIFY(promptIsUp(overlay, true));
+            QVERIFY(enterPIN(overlay, QStringLiteral("2468")));
+        }
+        QTRY_VERIFY(!isStopped(client.pid()));
+        QTRY_VERIFY(X11Test::isViewable(client.window()) && !X11Test::isIconic(client.window()));
+        QVERIFY(!overlay.promptPanel());
+        QVERIFY(store->isAppCurrentlyUnlocked(editor));
+        QTest::qWait(300);
+        QCOMPARE(eventsOf(*store, AuditEvent::Kind::appUnlocked), 1);
+        QCOMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), answer ? 0 : 1);
+    }
+};
+
+QK_TEST_MAIN(GuardAuthX11Test)
+#include "tst_guard_auth_x11.moc"

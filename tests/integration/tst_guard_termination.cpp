@@ -1,0 +1,89 @@
+// The program itself (the quietkeep binary in a private X session) continues the locked app it stopped when it
+// is ended by SIGTERM, SIGINT or SIGHUP: each signal is a clean quit, not a death with a stopped process left.
+#include "kit/PINManager.h"
+#include "services/VaultStore.h"
+#include "support/GuardTestSupport.h"
+#include "support/TestMain.h"
+
+#include <csignal>
+
+namespace {
+
+const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+
+// The program, ended in any case when the case ends.
+class Program {
+public:
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool start() {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        // Up once one of its windows is mapped.
+        return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(m_process.processId())},
+                                15);
+    }
+    pid_t pid() const { return pid_t(m_process.processId()); }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class GuardTerminationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!X11Test::displayAvailable())
+            QSKIP("needs the X11 session of tests/harness/x11-session.sh");
+        QVERIFY(QFile::exists(qEnvironmentVariable("QK_PROGRAM")));
+    }
+
+    void terminationSignalResumesStoppedApp_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void terminationSignalResumesStoppedApp() {
+        QFETCH(int, signalNumber);
+        const QString home = TestEnvironment::freshDataHome();
+        X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), editor, {"Name=Editor", "Exec=/bin/false"});
+        {
+            VaultStore store; // the program's state: Editor locked, asked for by PIN
+            store.setUseTouchID(false);
+            store.setHasCompletedOnboarding(true);
+            store.addLockedApp(store.installedApps().first());
+        }
+        PINManager::setPIN(QStringLiteral("2468"));
+
+        Program program;
+        QVERIFY(program.start());
+        TestWindow::Options options;
+        options.netWmPid = true;
+        options.gtkID = editor;
+        TestWindow client(options);
+        QVERIFY(client.start());
+        QTRY_VERIFY_WITH_TIMEOUT(GuardTest::isStopped(client.pid()), 10000);
+
+        ::kill(program.pid(), signalNumber);
+        QVERIFY(program.process().waitForFinished(10000));
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        const bool running = GuardTest::isRunning(client.pid());
+        ::kill(client.pid(), SIGCONT); // never leave it stopped, whatever the outcome
+        QVERIFY(running);
+    }
+};
+
+QK_TEST_MAIN(GuardTerminationTest)
+#include "tst_guard_termination.moc"

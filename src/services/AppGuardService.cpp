@@ -7,7 +7,12 @@
 
 #include <csignal>
 
-AppGuardService::AppGuardService(VaultStore* store) : QObject(store), m_store(store) {}
+AppGuardService::AppGuardService(VaultStore* store) : QObject(store), m_store(store) {
+    connect(&Workspace::shared(), &Workspace::deactivated, this,
+            [this](const RunningApplication& app) { handleAppDeactivated(app); });
+    observeSessionSignals();
+    startTimers();
+}
 
 AppGuardService::~AppGuardService() = default;
 

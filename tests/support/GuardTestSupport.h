@@ -1,0 +1,134 @@
+#pragma once
+
+// Helpers for the tests of the guard's triggers and window-close sweep: the guard of a store and its private
+// operations (through the friend AppGuardServiceTestAccess, defined here for the programs that include this
+// header), items opened for real through the login password, and real processes that hold files open.
+
+#include "services/AppGuardService.h"
+#include "services/VaultStore.h"
+#include "support/AuthTestSupport.h"
+#include "support/VaultTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+struct AppGuardServiceTestAccess {
+    // The store's guard; one is created for it when the store has none yet.
+    static AppGuardService& guardOf(VaultStore& store) {
+        if (!store.guardService())
+            new AppGuardService(&store);
+        AppGuardService* guard = store.guardService() ? store.guardService() : store.findChild<AppGuardService*>();
+        return *guard;
+    }
+    // True once the guard's session watches have their first answers (service owners, session, sleep delay).
+    static bool waitForSessionSignals(AppGuardService& guard) {
+        SessionSignals* signals = guard.m_sessionSignals.get();
+        if (!signals)
+            return false;
+        if (signals->isStarted())
+            return true;
+        QSignalSpy started(signals, &SessionSignals::started);
+        return started.wait(10000);
+    }
+    static void checkInactivity(AppGuardService& guard) { guard.checkInactivity(); }
+    static void handleAppDeactivated(AppGuardService& guard, const QString& id) {
+        guard.handleAppDeactivated(RunningApplication{id, 0, {}});
+    }
+    static void setActivePrompt(AppGuardService& guard, const std::optional<QString>& id) {
+        guard.m_activePromptBundleID = id;
+    }
+    static QCoro::Task<> sweep(AppGuardService& guard) { return guard.checkClosedWindowsAndRelock(); }
+    static bool isSweeping(const AppGuardService& guard) { return guard.m_isCheckingClosedWindows; }
+    static const QTimer& idleTimer(const AppGuardService& guard) { return guard.m_idleTimer; }
+    static const QTimer& unlockExpiryTimer(const AppGuardService& guard) { return guard.m_unlockExpiryTimer; }
+    static const QTimer& windowCloseTimer(const AppGuardService& guard) { return guard.m_windowCloseTimer; }
+};
+
+namespace GuardTest {
+
+inline QStringList eventLines(const VaultStore& store) {
+    QStringList lines;
+    for (const AuditEvent& event : store.events())
+        lines.append(AuditEvent::rawValue(event.kind) + u'|' + event.targetName + u'|' + event.detail);
+    return lines;
+}
+
+// The events of one kind, newest first.
+inline QStringList eventLines(const VaultStore& store, AuditEvent::Kind kind) {
+    return eventLines(store).filter(AuditEvent::rawValue(kind) + u'|');
+}
+
+// Seals `path` (a file or a folder) and opens it again through the login password; the opened record.
+inline ProtectedFileItem openedItem(VaultStore& store, const QString& path) {
+    VaultTest::await(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
+    ProtectedFileItem sealed;
+    for (const ProtectedFileItem& item : store.protectedFiles())
+        if (item.originalPath == path)
+            sealed = item;
+    AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+    VaultTest::await(store.unlockProtectedFile(sealed));
+    for (const ProtectedFileItem& item : store.protectedFiles())
+        if (item.id == sealed.id)
+            return item;
+    return sealed;
+}
+
+inline const ProtectedFileItem* findItem(const VaultStore& store, const QUuid& id) {
+    for (const ProtectedFileItem& item : store.protectedFiles())
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+inline bool isSealed(const VaultStore& store, const QUuid& id) {
+    const ProtectedFileItem* item = findItem(store, id);
+    return item && item->isLocked && QFile::exists(item->lockedPath) && !QFileInfo::exists(item->originalPath);
+}
+
+// A real process that holds `path` open (descriptor 3) until it is destroyed; it runs `program` (any executable,
+// by default sleep), so the lister reports the program's name for it.
+class FileHolder {
+public:
+    explicit FileHolder(const QString& path, const QString& program = QStringLiteral("/usr/bin/sleep")) {
+        m_process.setProgram(QStringLiteral("/bin/bash"));
+        m_process.setArguments({QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\" && exec \"$2\" 600"),
+                                QStringLiteral("holder"), path, program});
+        m_process.start();
+        m_ready = m_process.waitForStarted(5000) && waitForDescriptor(path, QFileInfo(program).fileName());
+    }
+    ~FileHolder() { release(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+    bool isReady() const { return m_ready; }
+    void release() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    // Until the process runs the program and its descriptor 3 names the path.
+    bool waitForDescriptor(const QString& path, const QString& name) {
+        const QString proc = QStringLiteral("/proc/") + QString::number(m_process.processId());
+        for (int i = 0; i < 200; ++i) {
+            QFile comm(proc + QStringLiteral("/comm"));
+            const bool named = comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name;
+            if (named && QFileInfo(proc + QStringLiteral("/fd/3")).symLinkTarget() == path)
+                return true;
+            QTest::qWait(25);
+        }
+        return false;
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace GuardTest

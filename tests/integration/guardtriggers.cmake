@@ -6,3 +6,9 @@ qk_add_test(tst_guard_triggers
     WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/harness/triggers-session.sh ${CMAKE_CURRENT_SOURCE_DIR}/harness/pam-env.sh
     FIXTURES vault_mounts LABELS integration vaults TIMEOUT 180)
 add_dependencies(tst_guard_triggers quietkeep-diskimage)
+
+qk_add_test(tst_guard_sweep
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/integration/tst_guard_sweep.cpp
+    WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/harness/triggers-session.sh ${CMAKE_CURRENT_SOURCE_DIR}/harness/pam-env.sh
+    FIXTURES vault_mounts LABELS integration vaults TIMEOUT 180)
+add_dependencies(tst_guard_sweep quietkeep-diskimage)

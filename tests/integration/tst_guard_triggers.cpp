@@ -101,7 +101,7 @@ class GuardTriggersTest : public QObject {
 
     VaultStore& store() { return *m_store; }
 
-    // A store with the given things open and its guard watching.
+    // The given things opened in the store, and its guard watching.
     struct Open {
         bool app = true;
         bool item = false;
@@ -121,7 +121,6 @@ class GuardTriggersTest : public QObject {
             await(store().createVault(QStringLiteral("Trip"), 1, {}));
             QCOMPARE(store().mountedVaults().size(), 1);
         }
-        m_guard = &AppGuardServiceTestAccess::guardOf(store());
         QVERIFY(AppGuardServiceTestAccess::waitForSessionSignals(*m_guard));
     }
 
@@ -198,7 +197,8 @@ private Q_SLOTS:
         m_items = QDir(TestEnvironment::root()).filePath(QStringLiteral("items-") + uuidText(QUuid::createUuid()));
         QVERIFY(QDir().mkpath(m_items));
         m_store = std::make_unique<VaultStore>();
-        m_guard = nullptr;
+        m_guard = &AppGuardServiceTestAccess::guardOf(store());
+        AppGuardServiceTestAccess::stopTimers(*m_guard);
     }
 
     void cleanup() {

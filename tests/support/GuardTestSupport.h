@@ -44,6 +44,12 @@ struct AppGuardServiceTestAccess {
     }
     static QCoro::Task<> sweep(AppGuardService& guard) { return guard.checkClosedWindowsAndRelock(); }
     static bool isSweeping(const AppGuardService& guard) { return guard.m_isCheckingClosedWindows; }
+    // Leaves every check to the test: the timers would start checks and sweeps of their own.
+    static void stopTimers(AppGuardService& guard) {
+        guard.m_idleTimer.stop();
+        guard.m_unlockExpiryTimer.stop();
+        guard.m_windowCloseTimer.stop();
+    }
     static const QTimer& idleTimer(const AppGuardService& guard) { return guard.m_idleTimer; }
     static const QTimer& unlockExpiryTimer(const AppGuardService& guard) { return guard.m_unlockExpiryTimer; }
     static const QTimer& windowCloseTimer(const AppGuardService& guard) { return guard.m_windowCloseTimer; }

@@ -17,6 +17,14 @@ bool isWithinGracePeriod(const QHash<QUuid, Timestamp>& unlockedAt, const QUuid&
     return entry != unlockedAt.constEnd() && now.secondsSince(*entry) < gracePeriodSeconds;
 }
 
+// Whether a folder is shown in a file-manager window or some process holds it, or anything in it, open; a plain
+// file counts only when held. The lister runs also for a folder already shown.
+QCoro::Task<bool> isInUse(QString path, bool isDirectory, QSet<QString> shownPaths, WindowCloseChecks::Lister lister) {
+    const bool shown = isDirectory && WindowCloseChecks::isShownInFileManager(path, shownPaths);
+    const bool held = co_await WindowCloseChecks::hasOpenFileHandles(path, isDirectory, lister);
+    co_return shown || held;
+}
+
 // Clears the sweep's flag however the sweep ends, unless the guard has gone.
 class SweepRunning {
 public:
@@ -75,11 +83,10 @@ QCoro::Task<> AppGuardService::checkClosedWindowsAndRelock() {
         if (isWithinGracePeriod(store->fileUnlockedAt(), item.id, now))
             continue;
         const QString path = WindowCloseChecks::standardizedPath(item.originalPath);
-        const bool shown = item.isDirectory && WindowCloseChecks::isShownInFileManager(path, shownPaths);
-        const bool held = co_await WindowCloseChecks::hasOpenFileHandles(path, item.isDirectory, lister);
+        const bool inUse = co_await isInUse(path, item.isDirectory, shownPaths, lister);
         if (gone())
             co_return;
-        if (!shown && !held)
+        if (!inUse)
             co_await store->relockProtectedFile(item);
         if (gone())
             co_return;
@@ -92,11 +99,10 @@ QCoro::Task<> AppGuardService::checkClosedWindowsAndRelock() {
         if (mountPoint == store->mountedVaults().constEnd())
             continue; // ejected meanwhile
         const QString path = WindowCloseChecks::standardizedPath(*mountPoint);
-        const bool shown = WindowCloseChecks::isShownInFileManager(path, shownPaths);
-        const bool held = co_await WindowCloseChecks::hasOpenFileHandles(path, true, lister);
+        const bool inUse = co_await isInUse(path, true, shownPaths, lister);
         if (gone())
             co_return;
-        if (!shown && !held)
+        if (!inUse)
             co_await store->lockVault(vault);
         if (gone())
             co_return;

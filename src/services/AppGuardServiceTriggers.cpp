@@ -127,7 +127,8 @@ void AppGuardService::handleAutoLockTrigger(const QString& reason, bool checkSle
         return;
     }
     const QPointer<VaultStore> target(store);
-    startTask(store, [target, terminate, reason, sleepDelay] { relockEverything(target, terminate, reason, sleepDelay); });
+    startTask(store,
+              [target, terminate, reason, sleepDelay] { relockEverything(target, terminate, reason, sleepDelay); });
 }
 
 void AppGuardService::checkInactivity() {

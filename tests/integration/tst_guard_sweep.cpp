@@ -54,8 +54,8 @@ class GuardSweepTest : public QObject {
 
     // A plain file "Notes.txt" or a folder "Album" (with "Album/2024/photo.jpg"), opened now.
     ProtectedFileItem openItem(bool folder, const QString& name = QString()) {
-        const QString path = itemPath(name.isEmpty() ? (folder ? QStringLiteral("Album") : QStringLiteral("Notes.txt"))
-                                                     : name);
+        const QString path =
+            itemPath(name.isEmpty() ? (folder ? QStringLiteral("Album") : QStringLiteral("Notes.txt")) : name);
         if (folder) {
             QDir().mkpath(path + QStringLiteral("/2024"));
             VaultTest::writeFile(path + QStringLiteral("/2024/photo.jpg"), "pixels");
@@ -75,20 +75,18 @@ class GuardSweepTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("QK_TRIGGERS_WORK"))
-            QSKIP("needs tests/harness/triggers-session.sh");
-        if (AuthTestSupport::loginPassword().isEmpty())
-            QSKIP("needs tests/harness/pam-env.sh");
-        if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
-            QSKIP("python3-dbusmock is not installed");
+        if (const QString missing = GuardTest::missingHarness(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         if (!QFile::exists(WindowCloseChecks::defaultLister().executable))
             QSKIP("lsof is not installed");
         qDBusRegisterMetaType<QMap<QString, QStringList>>();
-        m_fileManager = BusService::mock(QStringLiteral("session"), fileManager, {fileManager, fileManagerPath, fileManager});
+        m_fileManager =
+            BusService::mock(QStringLiteral("session"), fileManager, {fileManager, fileManagerPath, fileManager});
         QVERIFY(m_fileManager->waitUntilOwned());
         const QDBusMessage added = callOn(
             QStringLiteral("session"), fileManager, fileManagerPath, mockInterface, QStringLiteral("AddProperty"),
-            {fileManager, windowsProperty, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QMap<QString, QStringList>())))});
+            {fileManager, windowsProperty,
+             QVariant::fromValue(QDBusVariant(QVariant::fromValue(QMap<QString, QStringList>())))});
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
         UrlOpener::setHandlerForTesting([](const QUrl&) {});
         Clock::setSourceForTesting([this] { return m_now; });
@@ -125,23 +123,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("candidate"); // "file", "folder" or "vault"
         QTest::addColumn<QString>("condition");
         QTest::addColumn<bool>("relocked");
-        QTest::newRow("file nobody holds") << "file" << "unused" << true;
-        QTest::newRow("file held open") << "file" << "held" << false;
-        QTest::newRow("file opened 3 s ago") << "file" << "in grace" << false;
-        QTest::newRow("file opened before the start") << "file" << "no unlock time" << true;
-        QTest::newRow("file, relock on window close off") << "file" << "setting off" << false;
-        QTest::newRow("file, guard paused") << "file" << "guard paused" << true;
-        QTest::newRow("folder nobody holds") << "folder" << "unused" << true;
-        QTest::newRow("folder with a file held open") << "folder" << "held" << false;
-        QTest::newRow("folder held only by a thumbnailer") << "folder" << "held by ignored" << true;
-        QTest::newRow("folder shown in the file manager") << "folder" << "shown" << false;
-        QTest::newRow("folder's subfolder shown") << "folder" << "subfolder shown" << false;
-        QTest::newRow("folder's parent shown") << "folder" << "parent shown" << true;
-        QTest::newRow("vault nobody uses") << "vault" << "unused" << true;
-        QTest::newRow("vault with a file held open") << "vault" << "held" << false;
-        QTest::newRow("vault shown in the file manager") << "vault" << "shown" << false;
-        QTest::newRow("vault mounted 3 s ago") << "vault" << "in grace" << false;
-        QTest::newRow("vault found mounted at the start") << "vault" << "no unlock time" << true;
+        QTest::newRow("file nobody holds") << "file"
+                                           << "unused" << true;
+        QTest::newRow("file held open") << "file"
+                                        << "held" << false;
+        QTest::newRow("file opened 3 s ago") << "file"
+                                             << "in grace" << false;
+        QTest::newRow("file opened before the start") << "file"
+                                                      << "no unlock time" << true;
+        QTest::newRow("file, relock on window close off") << "file"
+                                                          << "setting off" << false;
+        QTest::newRow("file, guard paused") << "file"
+                                            << "guard paused" << true;
+        QTest::newRow("folder nobody holds") << "folder"
+                                             << "unused" << true;
+        QTest::newRow("folder with a file held open") << "folder"
+                                                      << "held" << false;
+        QTest::newRow("folder held only by a thumbnailer") << "folder"
+                                                           << "held by ignored" << true;
+        QTest::newRow("folder shown in the file manager") << "folder"
+                                                          << "shown" << false;
+        QTest::newRow("folder's subfolder shown") << "folder"
+                                                  << "subfolder shown" << false;
+        QTest::newRow("folder's parent shown") << "folder"
+                                               << "parent shown" << true;
+        QTest::newRow("vault nobody uses") << "vault"
+                                           << "unused" << true;
+        QTest::newRow("vault with a file held open") << "vault"
+                                                     << "held" << false;
+        QTest::newRow("vault shown in the file manager") << "vault"
+                                                         << "shown" << false;
+        QTest::newRow("vault mounted 3 s ago") << "vault"
+                                               << "in grace" << false;
+        QTest::newRow("vault found mounted at the start") << "vault"
+                                                          << "no unlock time" << true;
     }
 
     void oneCandidate() {

@@ -44,11 +44,10 @@ public:
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         // The display number comes on standard output.
-        m_process.start(QStringLiteral("/usr/bin/Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                          QStringLiteral("-screen"), QStringLiteral("0"),
-                                                          QStringLiteral("320x240x24"), QStringLiteral("-s"),
-                                                          QStringLiteral("0")});
+        m_process.start(QStringLiteral("/usr/bin/Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("320x240x24"), QStringLiteral("-s"), QStringLiteral("0")});
         if (!m_process.waitForStarted(5000))
             return;
         for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
@@ -169,12 +168,8 @@ class GuardTriggersTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("QK_TRIGGERS_WORK"))
-            QSKIP("needs tests/harness/triggers-session.sh");
-        if (AuthTestSupport::loginPassword().isEmpty())
-            QSKIP("needs tests/harness/pam-env.sh");
-        if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
-            QSKIP("python3-dbusmock is not installed");
+        if (const QString missing = GuardTest::missingHarness(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         qDBusRegisterMetaType<MockMethod>();
         qDBusRegisterMetaType<QList<MockMethod>>();
         m_logind = startLoginManager(true);

@@ -57,6 +57,17 @@ struct AppGuardServiceTestAccess {
 
 namespace GuardTest {
 
+// What the guard's integration tests need and lack: the session harness with dbusmock, PAM; empty when all is there.
+inline QString missingHarness() {
+    if (qEnvironmentVariableIsEmpty("QK_TRIGGERS_WORK"))
+        return QStringLiteral("needs tests/harness/triggers-session.sh");
+    if (AuthTestSupport::loginPassword().isEmpty())
+        return QStringLiteral("needs tests/harness/pam-env.sh");
+    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
+        return QStringLiteral("python3-dbusmock is not installed");
+    return QString();
+}
+
 inline QStringList eventLines(const VaultStore& store) {
     QStringList lines;
     for (const AuditEvent& event : store.events())

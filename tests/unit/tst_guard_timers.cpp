@@ -37,7 +37,9 @@ class GuardTimersTest : public QObject {
     VaultStore& store() { return *m_store; }
 
 private Q_SLOTS:
-    void initTestCase() { Clock::setSourceForTesting([this] { return m_now; }); }
+    void initTestCase() {
+        Clock::setSourceForTesting([this] { return m_now; });
+    }
     void cleanupTestCase() { Clock::setSourceForTesting(nullptr); }
     void init() {
         TestEnvironment::freshDataHome();
@@ -54,16 +56,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("promptFor");
         QTest::addColumn<QString>("outcome"); // "relocked", "away deadline" or "unchanged"
         const QString editor = editorID;
-        QTest::newRow("lock on app switch") << editor << true << true << qint64(0) << "" << "relocked";
-        QTest::newRow("away timer of 5 minutes") << editor << true << false << qint64(5) << "" << "away deadline";
-        QTest::newRow("no away timer: until quit") << editor << true << false << qint64(0) << "" << "unchanged";
-        QTest::newRow("guard paused") << editor << false << true << qint64(0) << "" << "unchanged";
+        QTest::newRow("lock on app switch") << editor << true << true << qint64(0) << ""
+                                            << "relocked";
+        QTest::newRow("away timer of 5 minutes") << editor << true << false << qint64(5) << ""
+                                                 << "away deadline";
+        QTest::newRow("no away timer: until quit") << editor << true << false << qint64(0) << ""
+                                                   << "unchanged";
+        QTest::newRow("guard paused") << editor << false << true << qint64(0) << ""
+                                      << "unchanged";
         QTest::newRow("its prompt is up") << editor << true << true << qint64(0) << editor << "unchanged";
-        QTest::newRow("another app's prompt is up")
-            << editor << true << true << qint64(0) << "org.example.Mail" << "relocked";
+        QTest::newRow("another app's prompt is up") << editor << true << true << qint64(0) << "org.example.Mail"
+                                                    << "relocked";
         QTest::newRow("an app that is not unlocked") << "org.example.Mail" << true << true << qint64(0) << ""
                                                      << "unchanged";
-        QTest::newRow("a window without a desktop entry") << "" << true << true << qint64(0) << "" << "unchanged";
+        QTest::newRow("a window without a desktop entry") << "" << true << true << qint64(0) << ""
+                                                          << "unchanged";
     }
 
     void leavingTheFront() {

@@ -1,7 +1,6 @@
-// The window-close sweep against real components: items sealed and opened again through the login password
-// (tests/harness/pam-env.sh), real gocryptfs vaults, real processes holding files open as lsof sees them, and the
-// file manager's windows from a dbusmock org.freedesktop.FileManager1 on the session bus of
-// tests/harness/triggers-session.sh.
+// The window-close sweep against real components: items sealed and opened again in place, real gocryptfs vaults, real
+// processes holding files open as lsof sees them, and the file manager's windows from a dbusmock
+// org.freedesktop.FileManager1 on the session bus of tests/harness/triggers-session.sh.
 #include "models/Text.h"
 #include "platform/UrlOpener.h"
 #include "services/WindowCloseChecks.h"
@@ -113,7 +112,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        AuthTestSupport::clearQueuedActions();
         m_store.reset();
         VaultTest::unmountVolumesBelow(TestEnvironment::root());
     }
@@ -213,7 +211,7 @@ private Q_SLOTS:
         sweep();
         QVERIFY(!AppGuardServiceTestAccess::isSweeping(*m_guard));
         QCOMPARE(isRelocked(), relocked);
-        QCOMPARE(store().statusBanner(), std::nullopt);
+        QVERIFY2(!store().statusBanner(), qPrintable(store().statusBanner().value_or(QString())));
         if (relocked) {
             const QString expected = isVault ? QStringLiteral("vaultLocked|Trip|Encrypted & unmounted")
                                              : QStringLiteral("fileLocked|") + item.originalName;

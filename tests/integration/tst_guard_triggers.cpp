@@ -1,6 +1,6 @@
 // The guard's auto-lock triggers end to end: sleep, session lock and screen-saver signals from the dbusmock
 // services of tests/harness/triggers-session.sh relock unlocked applications, opened items (sealed and opened
-// again through the login password, tests/harness/pam-env.sh) and real gocryptfs vaults, with one audit event per
+// again in place) and real gocryptfs vaults, with one audit event per
 // run; the sleep waits for the relock through the login manager's delay lock. Idle time is read from an Xvfb of
 // its own whose clock runs 60 times faster (libfaketime), so a minute of idleness takes a second.
 #include "models/Text.h"
@@ -197,7 +197,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        AuthTestSupport::clearQueuedActions();
         m_store.reset(); // the guard goes with it, and its sleep delay with the guard
         VaultTest::unmountVolumesBelow(TestEnvironment::root());
         QTRY_VERIFY(!inhibitors().contains(ourDelay));

@@ -2,11 +2,11 @@
 
 // Helpers for the tests of the guard's triggers and window-close sweep: the guard of a store and its private
 // operations (through the friend AppGuardServiceTestAccess, defined here for the programs that include this
-// header), items opened for real through the login password, and real processes that hold files open.
+// header), items sealed and opened again for real, and real processes that hold files open.
 
 #include "services/AppGuardService.h"
+#include "services/FileLockerService.h"
 #include "services/VaultStore.h"
-#include "support/AuthTestSupport.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>
@@ -57,12 +57,10 @@ struct AppGuardServiceTestAccess {
 
 namespace GuardTest {
 
-// What the guard's integration tests need and lack: the session harness with dbusmock, PAM; empty when all is there.
+// What the guard's integration tests need and lack: the session harness with dbusmock; empty when all is there.
 inline QString missingHarness() {
     if (qEnvironmentVariableIsEmpty("QK_TRIGGERS_WORK"))
         return QStringLiteral("needs tests/harness/triggers-session.sh");
-    if (AuthTestSupport::loginPassword().isEmpty())
-        return QStringLiteral("needs tests/harness/pam-env.sh");
     if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
         return QStringLiteral("python3-dbusmock is not installed");
     return QString();
@@ -80,19 +78,23 @@ inline QStringList eventLines(const VaultStore& store, AuditEvent::Kind kind) {
     return eventLines(store).filter(AuditEvent::rawValue(kind) + u'|');
 }
 
-// Seals `path` (a file or a folder) and opens it again through the login password; the opened record.
+// Seals `path` (a file or a folder) and opens it again as the store's unseal does once the user has
+// authenticated (the authentication itself is the auth tests' business); the opened record.
 inline ProtectedFileItem openedItem(VaultStore& store, const QString& path) {
     VaultTest::await(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
-    ProtectedFileItem sealed;
-    for (const ProtectedFileItem& item : store.protectedFiles())
-        if (item.originalPath == path)
-            sealed = item;
-    AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
-    VaultTest::await(store.unlockProtectedFile(sealed));
-    for (const ProtectedFileItem& item : store.protectedFiles())
-        if (item.id == sealed.id)
-            return item;
-    return sealed;
+    QList<ProtectedFileItem> files = store.protectedFiles();
+    for (ProtectedFileItem& item : files) {
+        if (item.originalPath != path)
+            continue;
+        VaultTest::await(FileLockerService::unlockInPlace(item));
+        item.isLocked = false;
+        store.setProtectedFiles(files);
+        QHash<QUuid, Timestamp> unlockedAt = store.fileUnlockedAt();
+        unlockedAt.insert(item.id, Timestamp::now());
+        store.setFileUnlockedAt(unlockedAt);
+        return item;
+    }
+    return {};
 }
 
 inline const ProtectedFileItem* findItem(const VaultStore& store, const QUuid& id) {

@@ -275,7 +275,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("relocks");
         QTest::newRow("idle past 1 minute") << qint64(1) << true << 1500 << true;
         QTest::newRow("idle past 1 minute, nothing open") << qint64(1) << false << 1500 << false;
-        QTest::newRow("input a moment ago") << qint64(1) << true << 0 << false;
+        // Two minutes on the fast clock leave two real seconds between the input and the check.
+        QTest::newRow("input a moment ago") << qint64(2) << true << 0 << false;
         QTest::newRow("idle check off") << qint64(0) << true << 1500 << false;
         QTest::newRow("too many minutes to count") << std::numeric_limits<qint64>::max() << true << 1500 << false;
     }

@@ -81,7 +81,8 @@ void activateFirstRunningFileManager() {
 AppGuardService::AppGuardService(VaultStore* store)
     : QObject(store), m_store(store), m_overlay(std::make_unique<LockOverlayController>()) {
     startObserving();
-    // observeSessionSignals() and startTimers() (AppGuardServiceTriggers.cpp) start here.
+    observeSessionSignals();
+    startTimers();
     registerPanicHotKey();
     // A normal quit continues every stopped process before anything else is torn down.
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -106,7 +107,8 @@ void AppGuardService::startObserving() {
     const auto activated = [this](const RunningApplication& app) { handleAppActivated(app); };
     connect(&workspace, &Workspace::activated, this, later(activated));
     connect(&workspace, &Workspace::launched, this, later(activated));
-    // deactivated -> handleAppDeactivated (AppGuardServiceTriggers.cpp), connected here once that exists.
+    connect(&workspace, &Workspace::deactivated, this,
+            later([this](const RunningApplication& app) { handleAppDeactivated(app); }));
     // Any application that quits, locked or not, guard paused or not, loses its unlock window.
     connect(&workspace, &Workspace::terminated, this, later([this](const RunningApplication& app) {
         if (m_store && !app.id.isEmpty())

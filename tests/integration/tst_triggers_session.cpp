@@ -5,6 +5,7 @@
 #include "platform/IdleTime.h"
 #include "platform/SessionSignals.h"
 #include "services/WindowCloseChecks.h"
+#include "support/SessionBusTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QDBusArgument>
@@ -23,181 +24,12 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using namespace SessionBusTest;
 
 namespace {
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString ourSessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
-const QString otherSessionPath = QStringLiteral("/org/freedesktop/login1/session/c8");
-const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
 const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
-
-// One method of a dbusmock object: name, in and out signatures, python code.
-struct MockMethod {
-    QString name, inSignature, outSignature, code;
-};
-QDBusArgument& operator<<(QDBusArgument& argument, const MockMethod& method) {
-    argument.beginStructure();
-    argument << method.name << method.inSignature << method.outSignature << method.code;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, MockMethod& method) {
-    argument.beginStructure();
-    argument >> method.name >> method.inSignature >> method.outSignature >> method.code;
-    argument.endStructure();
-    return argument;
-}
 } // namespace
-Q_DECLARE_METATYPE(MockMethod)
-
-namespace {
-QDBusConnection busNamed(const QString& bus) {
-    return bus == QLatin1String("system") ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
-}
-
-QString mainPathOf(const QString& service) {
-    return QLatin1Char('/') + QString(service).replace(QLatin1Char('.'), QLatin1Char('/'));
-}
-
-bool waitForOwner(const QDBusConnection& bus, const QString& name, bool owned) {
-    for (int i = 0; i < 200; ++i) {
-        if (bus.interface()->isServiceRegistered(name).value() == owned)
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
-// A helper process that owns `name` on a bus; stopped by process id when it goes.
-class BusService {
-public:
-    BusService(const QString& bus, const QString& name, const QStringList& arguments) : m_bus(bus), m_name(name) {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~BusService() { stop(); }
-
-    // dbusmock with a template, or a plain mock object with the given name, path and interface.
-    static std::unique_ptr<BusService> mock(const QString& bus, const QString& name, const QStringList& mockArguments) {
-        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock")};
-        if (bus == QLatin1String("system"))
-            arguments << QStringLiteral("--system");
-        return std::make_unique<BusService>(bus, name, arguments + mockArguments);
-    }
-    static std::unique_ptr<BusService> screenSaver(const QString& name) {
-        return mock(QStringLiteral("session"), name, {name, mainPathOf(name), name});
-    }
-
-    bool waitUntilOwned() { return m_process.waitForStarted(5000) && waitForOwner(busNamed(m_bus), m_name, true); }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        waitForOwner(busNamed(m_bus), m_name, false);
-    }
-
-private:
-    QString m_bus;
-    QString m_name;
-    QProcess m_process;
-};
-
-QDBusMessage callOn(const QString& bus, const QString& service, const QString& path, const QString& interface,
-                    const QString& method, const QVariantList& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(arguments);
-    return busNamed(bus).call(call, QDBus::Block, 5000);
-}
-
-// One signal as some connection sends it: on which bus, for which service name, from where.
-struct Emission {
-    QString bus;
-    QString service;
-    QString path;
-    QString interface;
-    QString member;
-    QVariantList arguments;
-};
-
-Emission prepareForSleep(bool starting) {
-    return {QStringLiteral("system"),          login1,    managerPath, managerInterface,
-            QStringLiteral("PrepareForSleep"), {starting}};
-}
-Emission sessionLock(const QString& sessionPath) {
-    return {QStringLiteral("system"), login1, sessionPath, sessionInterface, QStringLiteral("Lock"), {}};
-}
-Emission activeChanged(const QString& service, bool active, const QString& path = QString()) {
-    return {QStringLiteral("session"),       service, path.isEmpty() ? mainPathOf(service) : path, service,
-            QStringLiteral("ActiveChanged"), {active}};
-}
-
-// Makes the mock that owns the service emit the signal.
-bool emitFromOwner(const Emission& emission) {
-    QVariantList wrapped;
-    for (const QVariant& argument : emission.arguments)
-        wrapped << QVariant::fromValue(QDBusVariant(argument));
-    const QString signature = emission.arguments.isEmpty() ? QString() : QStringLiteral("b");
-    const QDBusMessage reply =
-        callOn(emission.bus, emission.service, emission.path, mockInterface, QStringLiteral("EmitSignal"),
-               {emission.interface, emission.member, signature, QVariant::fromValue(wrapped)});
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qWarning() << reply.errorMessage();
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-// Sends the same signal from a connection of its own, which owns nothing.
-void emitForged(const Emission& emission) {
-    const QString connectionName = QStringLiteral("forger");
-    {
-        QDBusConnection forger = QDBusConnection::connectToBus(
-            emission.bus == QLatin1String("system") ? QDBusConnection::SystemBus : QDBusConnection::SessionBus,
-            connectionName);
-        QDBusMessage forged = QDBusMessage::createSignal(emission.path, emission.interface, emission.member);
-        forged.setArguments(emission.arguments);
-        QVERIFY(forger.send(forged));
-        // A round trip on the same connection: the bus has routed the signal once the answer is back.
-        QVERIFY(forger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-}
-
-// The login manager mock's inhibitors as "what|who|why|mode".
-QStringList inhibitors() {
-    const QDBusMessage reply =
-        callOn(QStringLiteral("system"), login1, managerPath, managerInterface, QStringLiteral("ListInhibitors"), {});
-    QStringList listed;
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {QStringLiteral("error: ") + reply.errorMessage()};
-    const auto array = qvariant_cast<QDBusArgument>(reply.arguments().constFirst());
-    array.beginArray();
-    while (!array.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        array.beginStructure();
-        array >> what >> who >> why >> mode >> uid >> pid;
-        array.endStructure();
-        listed << QStringList{what, who, why, mode}.join(QLatin1Char('|'));
-    }
-    array.endArray();
-    return listed;
-}
-
-const QString ourDelay = QStringLiteral("sleep|Quietkeep|Relock before sleep|delay");
-
-bool runBounded(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"), QStringList{QStringLiteral("5"), program} + arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-} // namespace
-Q_DECLARE_METATYPE(Emission)
 
 class TriggersSessionTest : public QObject {
     Q_OBJECT
@@ -272,26 +104,9 @@ void TriggersSessionTest::cleanup() {
     QTRY_VERIFY(!inhibitors().contains(ourDelay));
 }
 
-// The login manager mock with the sessions c7 and c8; with `byProcess` it names c7 as the session of every process.
 bool TriggersSessionTest::startLoginManager(bool byProcess) {
-    m_logind =
-        BusService::mock(QStringLiteral("system"), login1, {QStringLiteral("--template"), QStringLiteral("logind")});
-    if (!m_logind->waitUntilOwned())
-        return false;
-    const QString system = QStringLiteral("system");
-    for (const QString& id : {QStringLiteral("c7"), QStringLiteral("c8")}) {
-        const QDBusMessage added = callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddSession"),
-                                          {id, QStringLiteral("seat0"), 1000u, QStringLiteral("user"), true});
-        if (added.type() != QDBusMessage::ReplyMessage)
-            return false;
-    }
-    if (!byProcess)
-        return true;
-    const QDBusMessage byPid =
-        callOn(system, login1, managerPath, mockInterface, QStringLiteral("AddMethod"),
-               {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
-                QStringLiteral("ret = dbus.ObjectPath('%1')").arg(ourSessionPath)});
-    return byPid.type() == QDBusMessage::ReplyMessage;
+    m_logind = SessionBusTest::startLoginManager(byProcess);
+    return m_logind != nullptr;
 }
 
 void TriggersSessionTest::sleepIsHeldBackUntilTheRelockIsDone() {

@@ -4,6 +4,7 @@
 #include "platform/ActivationPolicy.h"
 #include "services/VaultStore.h"
 #include "support/ConsoleCapture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -55,22 +54,6 @@ QString eventJson(int n) {
         .arg(1000 + n)
         .arg(n);
 }
-
-// Makes every write beyond `bytes` of a file fail with EFBIG, also for root, while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 } // namespace
 

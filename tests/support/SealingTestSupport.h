@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestFiles.h"
+
 // Helpers for the tests of sealing: running a coroutine to its end, and building and comparing real file trees.
 
 #include <QByteArray>
@@ -58,15 +60,8 @@ template <typename T> QString failureOf(QCoro::Task<T> task) {
     return QStringLiteral("no failure");
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 inline QByteArray linkText(const QString& path) {
     char target[4096];

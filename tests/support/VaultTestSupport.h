@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestFiles.h"
+
 #include "models/EncryptedVault.h"
 #include "support/TestMain.h"
 
@@ -39,8 +41,8 @@ int runProgram(const QString& program, const QStringList& arguments, const QByte
 // The secret store's account of a vault's passphrase, "vault.<UUID>".
 QString secretAccount(const EncryptedVault& vault);
 
-bool writeFile(const QString& path, const QByteArray& bytes);
-QByteArray readFile(const QString& path); // empty when it cannot be read
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // Every file and folder name and every file's bytes below `root`, for looking for plaintext.
 struct TreeContent {

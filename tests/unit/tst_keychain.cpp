@@ -4,6 +4,7 @@
 #include "kit/OmbrelKeychain.h"
 #include "models/Timestamp.h"
 #include "platform/MachineIdentity.h"
+#include "support/TestFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 
@@ -17,18 +18,6 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray keyFor(const QByteArray& identity) {
     return QCryptographicHash::hash("com.ombrelian.quietkeep.store::" + identity, QCryptographicHash::Sha256);
 }
@@ -39,7 +28,7 @@ QByteArray thisMachineKey() {
 
 // The table in the keystore file, opened with the key the file must be bound to, as sorted compact JSON.
 QString openKeystore(const QByteArray& key) {
-    const std::optional<QByteArray> plaintext = AesGcmBox::open(readFile(OmbrelKeychain::keystorePath()), key);
+    const std::optional<QByteArray> plaintext = AesGcmBox::open(TestFiles::readFile(OmbrelKeychain::keystorePath()), key);
     if (!plaintext)
         return QStringLiteral("<does not open>");
     return QString::fromStdString(nlohmann::json::parse(plaintext->toStdString()).dump());
@@ -96,16 +85,16 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(openKeystore(thisMachineKey()), table({{"file.A", "pass wörd"}}));
-        QCOMPARE(readFile(path).size(), 12 + qsizetype(std::string(R"({"file.A":"pass wörd"})").size()) + 16);
+        QCOMPARE(TestFiles::readFile(path).size(), 12 + qsizetype(std::string(R"({"file.A":"pass wörd"})").size()) + 16);
         QCOMPARE(filesInDataFolder(), QStringList{QStringLiteral(".keystore.enc")}); // no temporary file left
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.A")), QStringLiteral("pass wörd"));
     }
 
     void savesReplaceAndEveryWriteHasNewNonce() {
         OmbrelKeychain::saveSecret(QStringLiteral("one"), QStringLiteral("vault.V"));
-        const QByteArray first = readFile(OmbrelKeychain::keystorePath());
+        const QByteArray first = TestFiles::readFile(OmbrelKeychain::keystorePath());
         OmbrelKeychain::saveSecret(QStringLiteral("one"), QStringLiteral("vault.V"));
-        const QByteArray second = readFile(OmbrelKeychain::keystorePath());
+        const QByteArray second = TestFiles::readFile(OmbrelKeychain::keystorePath());
         QVERIFY(first != second);
         QVERIFY(first.left(12) != second.left(12));
         OmbrelKeychain::saveSecret(QStringLiteral("two"), QStringLiteral("vault.V"));
@@ -117,9 +106,9 @@ private Q_SLOTS:
 
     void deleteOfAbsentAccountWritesNothing() {
         OmbrelKeychain::saveSecret(QStringLiteral("s"), QStringLiteral("file.A"));
-        const QByteArray before = readFile(OmbrelKeychain::keystorePath());
+        const QByteArray before = TestFiles::readFile(OmbrelKeychain::keystorePath());
         OmbrelKeychain::deleteSecret(QStringLiteral("file.B"));
-        QCOMPARE(readFile(OmbrelKeychain::keystorePath()), before);
+        QCOMPARE(TestFiles::readFile(OmbrelKeychain::keystorePath()), before);
     }
 
     void keyIsBoundToMachineIdentity() {
@@ -156,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const QString path = OmbrelKeychain::keystorePath();
         OmbrelKeychain::saveSecret(QStringLiteral("secret"), QStringLiteral("file.A"));
-        QByteArray bytes = readFile(path);
+        QByteArray bytes = TestFiles::readFile(path);
         if (kind == QLatin1String("flipped"))
             bytes[20] = char(bytes[20] ^ 0x01);
         else if (kind == QLatin1String("truncated"))
@@ -171,10 +160,10 @@ private Q_SLOTS:
             MachineIdentity::setMachineIdForTesting(QStringLiteral("ffffffffffffffffffffffffffffffff"));
             QFile::remove(path);
             OmbrelKeychain::saveSecret(QStringLiteral("secret"), QStringLiteral("file.A"));
-            bytes = readFile(path);
+            bytes = TestFiles::readFile(path);
             MachineIdentity::resetForTesting();
         }
-        writeFile(path, bytes);
+        TestFiles::writeOrFail(path, bytes);
 
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.A")), std::nullopt);
         QVERIFY(
@@ -184,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(table(exported["keys"]), QStringLiteral("{}"));
         QVERIFY(!failureOf([] { OmbrelKeychain::importRecoveryKeys(R"({"keys":[]})"); }).isEmpty());
         QVERIFY(!failureOf([] { OmbrelKeychain::importRecoveryKeys("{"); }).isEmpty());
-        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(TestFiles::readFile(path), bytes);
         QCOMPARE(filesInDataFolder(), QStringList{QStringLiteral(".keystore.enc")});
     }
 
@@ -192,17 +181,17 @@ private Q_SLOTS:
     void importKeepsUnopenableKeystoreAside() {
         const QString path = OmbrelKeychain::keystorePath();
         const QByteArray foreign = QByteArray(60, 'x');
-        writeFile(path, foreign);
+        TestFiles::writeOrFail(path, foreign);
         QCOMPARE(OmbrelKeychain::importRecoveryKeys(R"({"keys":{"file.A":"a","quietkeep.pin.hash":"h"}})"), 1);
         QCOMPARE(openKeystore(thisMachineKey()), table({{"file.A", "a"}}));
         const QStringList kept =
             QDir(AppPaths::dataFolder())
                 .entryList({QStringLiteral(".keystore.enc.unopenable-*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(readFile(AppPaths::dataFolder() + QLatin1Char('/') + kept.first()), foreign);
+        QCOMPARE(TestFiles::readFile(AppPaths::dataFolder() + QLatin1Char('/') + kept.first()), foreign);
 
         // A second foreign file later gets a name of its own; nothing is overwritten.
-        writeFile(path, QByteArray(70, 'y'));
+        TestFiles::writeOrFail(path, QByteArray(70, 'y'));
         QCOMPARE(OmbrelKeychain::importRecoveryKeys(R"({"keys":{}})"), 0);
         QCOMPARE(QDir(AppPaths::dataFolder())
                      .entryList({QStringLiteral(".keystore.enc.unopenable-*")}, QDir::Files | QDir::Hidden)
@@ -213,7 +202,7 @@ private Q_SLOTS:
     void failedWritesLeaveEverythingAsItWas() {
         const QString path = OmbrelKeychain::keystorePath();
         OmbrelKeychain::saveSecret(QStringLiteral("a"), QStringLiteral("file.A"));
-        const QByteArray good = readFile(path);
+        const QByteArray good = TestFiles::readFile(path);
         QString saveError;
         QString importError;
         {
@@ -223,16 +212,16 @@ private Q_SLOTS:
         }
         QVERIFY(!saveError.isEmpty());
         QVERIFY(!importError.isEmpty());
-        QCOMPARE(readFile(path), good);
+        QCOMPARE(TestFiles::readFile(path), good);
 
         const QByteArray foreign(60, 'z');
-        writeFile(path, foreign);
+        TestFiles::writeOrFail(path, foreign);
         {
             FileSizeLimit limit(8);
             importError = failureOf([] { OmbrelKeychain::importRecoveryKeys(R"({"keys":{"file.C":"c"}})"); });
         }
         QVERIFY(!importError.isEmpty());
-        QCOMPARE(readFile(path), foreign);
+        QCOMPARE(TestFiles::readFile(path), foreign);
         QCOMPARE(filesInDataFolder(), QStringList{QStringLiteral(".keystore.enc")});
     }
 
@@ -272,9 +261,9 @@ private Q_SLOTS:
         QCOMPARE(openKeystore(thisMachineKey()),
                  table({{"file.A", "new"}, {"vault.B", "v"}, {"quietkeep.pin.hash", "mine"}}));
 
-        const QByteArray before = readFile(OmbrelKeychain::keystorePath());
+        const QByteArray before = TestFiles::readFile(OmbrelKeychain::keystorePath());
         QCOMPARE(OmbrelKeychain::importRecoveryKeys(R"({"keys":{}})"), 0);
-        QVERIFY(readFile(OmbrelKeychain::keystorePath()) != before); // rewritten, same content
+        QVERIFY(TestFiles::readFile(OmbrelKeychain::keystorePath()) != before); // rewritten, same content
         QCOMPARE(openKeystore(thisMachineKey()),
                  table({{"file.A", "new"}, {"vault.B", "v"}, {"quietkeep.pin.hash", "mine"}}));
     }
@@ -307,7 +296,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, shapeError);
         OmbrelKeychain::saveSecret(QStringLiteral("a"), QStringLiteral("file.A"));
-        const QByteArray before = readFile(OmbrelKeychain::keystorePath());
+        const QByteArray before = TestFiles::readFile(OmbrelKeychain::keystorePath());
         bool coded = false;
         const QString error = failureOf([&] { OmbrelKeychain::importRecoveryKeys(bytes); }, &coded);
         QCOMPARE(coded, shapeError);
@@ -321,7 +310,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(error.contains(QLatin1String("parse error")));
         }
-        QCOMPARE(readFile(OmbrelKeychain::keystorePath()), before);
+        QCOMPARE(TestFiles::readFile(OmbrelKeychain::keystorePath()), before);
     }
 
     // Load, change and write cycles from several threads never drop each other's entries.

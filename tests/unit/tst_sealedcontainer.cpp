@@ -3,6 +3,7 @@
 #include "services/FileLockerService.h"
 #include "services/SealedContainer.h"
 #include "services/SealingFiles.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -34,17 +35,6 @@ QByteArray randomData(qsizetype size) {
     return data;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int openFd(const QString& path, int flags) {
     return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0600);
 }
@@ -58,20 +48,20 @@ class SealedContainerTest : public QObject {
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QByteArray seal(const QByteArray& plaintext, std::uint8_t kind = SealedContainer::fileKind) {
-        writeFile(path("plain"), plaintext);
+        TestFiles::writeOrFail(path("plain"), plaintext);
         UniqueFd in(openFd(path("plain"), O_RDONLY));
         UniqueFd out(openFd(path("sealed"), O_WRONLY | O_CREAT | O_TRUNC));
         SealedContainer::seal(in.get(), out.get(), kind, itemId, passphrase);
-        return readFile(path("sealed"));
+        return TestFiles::readFile(path("sealed"));
     }
 
     // Opens container bytes; the kind, with the plaintext in `plaintext`.
     std::uint8_t open(const QByteArray& container, QByteArray& plaintext, const QString& key = passphrase) {
-        writeFile(path("box"), container);
+        TestFiles::writeOrFail(path("box"), container);
         UniqueFd in(openFd(path("box"), O_RDONLY));
         UniqueFd out(openFd(path("opened"), O_WRONLY | O_CREAT | O_TRUNC));
         const std::uint8_t kind = SealedContainer::open(in.get(), out.get(), key);
-        plaintext = readFile(path("opened"));
+        plaintext = TestFiles::readFile(path("opened"));
         return kind;
     }
 
@@ -133,7 +123,7 @@ private Q_SLOTS:
         writer.join();
         QCOMPARE(total, qint64(data.size()));
         QByteArray plaintext;
-        QCOMPARE(open(readFile(path("piped")), plaintext), std::uint8_t(3));
+        QCOMPARE(open(TestFiles::readFile(path("piped")), plaintext), std::uint8_t(3));
         QCOMPARE(plaintext, data);
     }
 
@@ -240,7 +230,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, found);
         QFETCH(bool, isDirectory);
-        writeFile(path("probe.qkeep"), bytes);
+        TestFiles::writeOrFail(path("probe.qkeep"), bytes);
         const auto info = FileLockerService::readHeaderInfo(QUrl::fromLocalFile(path("probe.qkeep")));
         QCOMPARE(info.has_value(), found);
         if (found) {

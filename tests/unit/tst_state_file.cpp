@@ -3,6 +3,7 @@
 #include "kit/AppThemeMode.h"
 #include "platform/ActivationPolicy.h"
 #include "services/VaultStore.h"
+#include "support/TestFiles.h"
 #include "support/ConsoleCapture.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
@@ -36,18 +37,6 @@ const char* const keyOrder[] = {"lockedApps",
                                 "protectQuietkeepControls",
                                 "hideDockIcon"};
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QString eventJson(int n) {
     return QStringLiteral(R"({"id":"%1","timestamp":%2,"kind":"fileLocked","targetName":"item %3","detail":"d"})")
         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
@@ -71,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(VaultStore::stateFilePath())); // loading saves nothing
 
         store.setGracePeriodMinutes(5);
-        const QByteArray written = readFile(VaultStore::stateFilePath());
+        const QByteArray written = TestFiles::readFile(VaultStore::stateFilePath());
         QCOMPARE(written,
                  QByteArray(R"({"lockedApps":[],"protectedFiles":[],"vaults":[],"events":[],"isGuardActive":true,)"
                             R"("gracePeriodMinutes":5,"lockOnAppSwitch":true,"relockOnWindowClose":true,)"
@@ -82,12 +71,12 @@ private Q_SLOTS:
     }
 
     void everyKeyIsOptionalAndTheNextSaveWritesAllNineteen() {
-        writeFile(VaultStore::stateFilePath(), R"({"lockedApps":[],"themeMode":null,"unknown":{"x":1}})");
+        TestFiles::writeOrFail(VaultStore::stateFilePath(), R"({"lockedApps":[],"themeMode":null,"unknown":{"x":1}})");
         VaultStore store;
         QCOMPARE(store.themeMode(), AppThemeMode::dark);
         QVERIFY(store.lockedApps().isEmpty());
         store.setUseTouchID(true);
-        const auto saved = nlohmann::ordered_json::parse(readFile(VaultStore::stateFilePath()).toStdString());
+        const auto saved = nlohmann::ordered_json::parse(TestFiles::readFile(VaultStore::stateFilePath()).toStdString());
         QCOMPARE(saved.size(), std::size(keyOrder));
         size_t i = 0;
         for (const auto& [key, value] : saved.items())
@@ -104,7 +93,7 @@ private Q_SLOTS:
                                       "lockedPath":"/a.qkeep","isDirectory":true,"isLocked":false,"createdAt":5.5} ],
                  "vaults": [ {"id":"0F3C1E2A-1B2C-4D5E-8F90-A1B2C3D4E5F6","name":"V","bundlePath":"/v","maxSizeGB":2,"createdAt":7} ],
                  "gracePeriodMinutes": 3, "idleAutoLockMinutes": 10, "lockOnAppSwitch": false })";
-        writeFile(VaultStore::stateFilePath(), content);
+        TestFiles::writeOrFail(VaultStore::stateFilePath(), content);
         VaultStore store;
         QVERIFY(!store.showingOnboarding());
         QCOMPARE(store.themeMode(), AppThemeMode::light);
@@ -119,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(store.gracePeriodMinutes(), 3);
         QCOMPARE(store.idleAutoLockMinutes(), 10);
         QVERIFY(!store.lockOnAppSwitch());
-        QCOMPARE(readFile(VaultStore::stateFilePath()), content);
+        QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), content);
     }
 
     void anyWrongValueMakesTheWholeFileUnusable_data() {
@@ -137,14 +126,14 @@ private Q_SLOTS:
     }
     void anyWrongValueMakesTheWholeFileUnusable() {
         QFETCH(QByteArray, content);
-        writeFile(VaultStore::stateFilePath(), content);
+        TestFiles::writeOrFail(VaultStore::stateFilePath(), content);
         ConsoleCapture console;
         {
             VaultStore store;
             QVERIFY(store.hideDockIcon()); // the default, not the file's false
             QVERIFY(store.showingOnboarding());
             QVERIFY(store.lockedApps().isEmpty());
-            QCOMPARE(readFile(VaultStore::stateFilePath()), content); // nothing written at start
+            QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), content); // nothing written at start
             QVERIFY(console.text().isEmpty());                        // and nothing said
 
             // The first save keeps the unreadable file under a new name, names it, then writes the new state.
@@ -154,14 +143,14 @@ private Q_SLOTS:
                                      .entryList({QStringLiteral("state.json.unreadable-*")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         const QString keptPath = QFileInfo(VaultStore::stateFilePath()).absolutePath() + "/" + kept.first();
-        QCOMPARE(readFile(keptPath), content);
+        QCOMPARE(TestFiles::readFile(keptPath), content);
         QVERIFY(console.text().contains(keptPath.toUtf8()));
         VaultStore reloaded;
         QVERIFY(!reloaded.lockOnSleep());
     }
 
     void anEmptyFileIsLikeNoFile() {
-        writeFile(VaultStore::stateFilePath(), "");
+        TestFiles::writeOrFail(VaultStore::stateFilePath(), "");
         VaultStore store;
         QVERIFY(store.showingOnboarding());
         store.setCloseAppsOnSleep(true);
@@ -196,7 +185,7 @@ private Q_SLOTS:
 
         store.setThemeMode(AppThemeMode::light);
         QVERIFY(!AppThemeModes::isDarkAppearance());
-        const QByteArray before = readFile(VaultStore::stateFilePath());
+        const QByteArray before = TestFiles::readFile(VaultStore::stateFilePath());
         ConsoleCapture console;
         {
             FileSizeLimit limit(400); // below the state file's size, above the console line's
@@ -204,19 +193,19 @@ private Q_SLOTS:
         }
         QVERIFY(AppThemeModes::isDarkAppearance()); // applied although the write failed
         QVERIFY(console.text().startsWith("VaultStore save error: "));
-        QCOMPARE(readFile(VaultStore::stateFilePath()), before); // the old file is intact
+        QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), before); // the old file is intact
         QCOMPARE(QDir(QFileInfo(VaultStore::stateFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("state.json")}); // and no temporary file is left
         QCOMPARE(store.themeMode(), AppThemeMode::dark);    // memory keeps the new value
         store.setLockOnSleep(true);                         // the next save writes everything again
-        QVERIFY(readFile(VaultStore::stateFilePath()).contains(R"("themeMode":"Dark")"));
+        QVERIFY(TestFiles::readFile(VaultStore::stateFilePath()).contains(R"("themeMode":"Dark")"));
     }
 
     void theTrailKeepsTheNewestHundred() {
         QStringList events;
         for (int i = 0; i < 150; ++i)
             events << eventJson(i);
-        writeFile(VaultStore::stateFilePath(), "{\"events\":[" + events.join(',').toUtf8() + "]}");
+        TestFiles::writeOrFail(VaultStore::stateFilePath(), "{\"events\":[" + events.join(',').toUtf8() + "]}");
         VaultStore store;
         QCOMPARE(store.events().size(), 150); // loading does not trim
         QCOMPARE(store.events().first().targetName, QStringLiteral("item 0"));
@@ -233,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(reloaded.events().first().id, store.events().first().id);
 
         reloaded.clearEvents();
-        QVERIFY(readFile(VaultStore::stateFilePath()).contains(R"("events":[])"));
+        QVERIFY(TestFiles::readFile(VaultStore::stateFilePath()).contains(R"("events":[])"));
     }
 
     void aMissingDataFolderIsCreatedByTheFirstSave() {
@@ -242,7 +231,7 @@ private Q_SLOTS:
         VaultStore store;
         store.logEvent(AuditEvent::Kind::appDenied, QStringLiteral("App"), QStringLiteral("Wrong PIN"),
                        QStringLiteral("/p/intruder.jpg"));
-        const QByteArray saved = readFile(VaultStore::stateFilePath());
+        const QByteArray saved = TestFiles::readFile(VaultStore::stateFilePath());
         QVERIFY(saved.contains(R"("kind":"appDenied","targetName":"App","detail":"Wrong PIN","photoPath":"/p/intruder.jpg")"));
     }
 };

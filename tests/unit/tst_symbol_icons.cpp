@@ -1,6 +1,7 @@
 // The symbol table drawn from the Adwaita theme with its tints, and application icons from desktop entries.
 #include "kit/ApplicationIcon.h"
 #include "kit/SymbolIcons.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -26,13 +27,6 @@ Census census(const QImage& image) {
                 ++result.opaque[pixel];
         }
     return result;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 void writePNG(const QString& path, const QColor& colour) {
@@ -106,17 +100,17 @@ private Q_SLOTS:
         QIcon::setThemeName(QStringLiteral("hicolor"));
         // A theme icon the entry names (in the fallback theme every theme inherits), and an absolute image path.
         writePNG(data + QStringLiteral("/icons/hicolor/48x48/apps/qk-test-green.png"), Qt::green);
-        writeFile(data + QStringLiteral("/icons/hicolor/index.theme"),
+        TestFiles::writeOrFail(data + QStringLiteral("/icons/hicolor/index.theme"),
                   "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
         const QString redFile = data + QStringLiteral("/pictures/red.png");
         writePNG(redFile, Qt::red);
         const QString apps = data + QStringLiteral("/applications/");
-        writeFile(apps + QStringLiteral("themed.desktop"),
+        TestFiles::writeOrFail(apps + QStringLiteral("themed.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Themed\nIcon[de]=other\nIcon = qk-test-green\nExec=x\n"
                   "[Desktop Action new]\nIcon=qk-missing\n");
-        writeFile(apps + QStringLiteral("absolute.desktop"),
+        TestFiles::writeOrFail(apps + QStringLiteral("absolute.desktop"),
                   "[Desktop Action new]\nIcon=qk-test-green\n\n[Desktop Entry]\nIcon=" + redFile.toUtf8() + "\n");
-        writeFile(apps + QStringLiteral("none.desktop"), "[Desktop Entry]\nName=None\n[Other]\nIcon=qk-test-green\n");
+        TestFiles::writeOrFail(apps + QStringLiteral("none.desktop"), "[Desktop Entry]\nName=None\n[Other]\nIcon=qk-test-green\n");
 
         QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("themed.desktop")), QStringLiteral("qk-test-green"));
         QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("absolute.desktop")), redFile);

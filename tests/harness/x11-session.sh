@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Runs one test program inside a private X11 session of its own:
-#   x11-session.sh PROGRAM [ARGS...]
+#   x11-session.sh [--no-session-bus] [--screen WxH] PROGRAM [ARGS...]
 # - Xvfb on a free display number that the server picks itself (-displayfd), so programs run in parallel;
 # - openbox as the window manager (default configuration, no session manager), ready before PROGRAM starts;
-# - a private D-Bus session bus with no service folders (nothing is activated), so Qt starts no stray bus.
+# - a private D-Bus session bus with no service folders (nothing is activated), so Qt starts no stray bus;
+#   --no-session-bus leaves it out (the test program's own environment then names no bus);
+# - --screen sets the size of the one screen (default 1280x800).
 # PROGRAM sees DISPLAY, DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM=xcb (and QK_X11_SESSION_DIR, a private
 # folder that lives as long as the session). Everything started here is stopped by process id when PROGRAM
 # ends, and PROGRAM's exit code is passed on. Exit code 77 (skipped) when Xvfb, openbox or dbus-daemon is missing.
 # In CMake: qk_add_test(NAME ... WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh ...).
 set -u
+
+session_bus=yes
+screen_size=1280x800
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-session-bus) session_bus=no; shift ;;
+        --screen) screen_size="$2"; shift 2 ;;
+        *) break ;;
+    esac
+done
 
 for tool in /usr/bin/Xvfb /usr/bin/openbox /usr/bin/dbus-daemon /usr/bin/xprop; do
     if [ ! -x "$tool" ]; then
@@ -48,7 +60,7 @@ wait_for() {
     return 1
 }
 
-/usr/bin/Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$session/display" \
+/usr/bin/Xvfb -displayfd 3 -screen 0 ${screen_size}x24 -nolisten tcp -noreset 3>"$session/display" \
     >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 if ! wait_for grep -q '[0-9]' "$session/display"; then
@@ -58,6 +70,7 @@ if ! wait_for grep -q '[0-9]' "$session/display"; then
 fi
 export DISPLAY=":$(head -n1 "$session/display" | tr -dc '0-9')"
 
+if [ "$session_bus" = yes ]; then
 cat >"$session/session-bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -81,6 +94,7 @@ if ! wait_for grep -q 'unix:' "$session/bus-address"; then
     exit 1
 fi
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session/bus-address")
+fi
 
 mkdir -p "$session/config" "$session/cache"
 XDG_CONFIG_HOME="$session/config" XDG_CACHE_HOME="$session/cache" \

@@ -8,6 +8,6 @@ qk_add_test(tst_overlay_screens
 
 qk_add_test(tst_overlay_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_overlay_x11.cpp
-    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/overlay-x11.sh
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh --no-session-bus --screen 1024x768
     LABELS integration x11
     TIMEOUT 120)

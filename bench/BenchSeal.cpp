@@ -3,9 +3,9 @@
 // The keys live in a keystore of the benchmark's own (below the cache folder), never in the user's.
 #include "BenchCommand.h"
 
-#include "kit/OmbrelKeychain.h"
-#include "models/Text.h"
-#include "services/FileLockerService.h"
+#include "secrets/OmbrelKeychain.h"
+#include "records/Text.h"
+#include "sealing/FileLockerService.h"
 
 #include <QDir>
 #include <QDirIterator>

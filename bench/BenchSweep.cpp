@@ -4,11 +4,12 @@
 // that of the lister runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
 // data and runtime folder of its own; the vaults are real gocryptfs volumes where /dev/fuse can be opened, else
 // plain folders stand in for their mount points (said in the output).
+#include "support/TestAccess.h"
 #include "BenchCommand.h"
 
 #include "platform/UrlOpener.h"
-#include "services/AppGuardService.h"
-#include "services/VaultStore.h"
+#include "guard/AppGuardService.h"
+#include "store/VaultStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,14 +29,6 @@
 #include <unistd.h>
 
 // The guard's private sweep, as its tests reach it.
-struct AppGuardServiceTestAccess {
-    static QCoro::Task<> sweep(AppGuardService& guard) { return guard.checkClosedWindowsAndRelock(); }
-    static void stopTimers(AppGuardService& guard) {
-        guard.m_idleTimer.stop();
-        guard.m_unlockExpiryTimer.stop();
-        guard.m_windowCloseTimer.stop();
-    }
-};
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "BenchCommand.h"
 
+#include "ui/UserInterface.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTextStream>
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UserInterface::install();
     QStringList args = app.arguments().mid(1);
     const auto& commands = BenchCommand::all();
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {

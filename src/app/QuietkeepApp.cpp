@@ -1,9 +1,18 @@
 #include "app/QuietkeepApp.h"
 
-#include "services/VaultStore.h"
-#include "views/MainView.h"
+#include "store/VaultStore.h"
+#include "ui/UserInterface.h"
+#include "ui/shell/MainView.h"
 
-QuietkeepApp::QuietkeepApp(QObject* parent) : QObject(parent), m_store(new VaultStore(this)) {}
+namespace {
+// The user interface's ports are in place before the store's initialiser needs them.
+VaultStore* makeStore(QObject* parent) {
+    UserInterface::install();
+    return new VaultStore(parent);
+}
+} // namespace
+
+QuietkeepApp::QuietkeepApp(QObject* parent) : QObject(parent), m_store(makeStore(this)) {}
 
 QuietkeepApp::~QuietkeepApp() = default;
 

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quietkeep"));
     QApplication::setOrganizationName(QStringLiteral("Ombrelian"));
     QApplication::setDesktopFileName(QStringLiteral("com.ombrelian.quietkeep"));
+    QApplication::setQuitOnLastWindowClosed(false); // closing the main window never ends the program
 
     TerminationSignals::quitApplicationOnTermination();
 

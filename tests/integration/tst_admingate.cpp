@@ -1,9 +1,10 @@
 // The audit trail, the admin gate with its PIN prompt, the protected guard switch and the authorised quit, with
 // the login password checked by real PAM (run inside tests/harness/pam-env.sh) and the PIN in the real secret store.
-#include "kit/PINManager.h"
-#include "services/AppGuardService.h"
-#include "services/VaultStore.h"
+#include "secrets/PINManager.h"
+#include "guard/AppGuardService.h"
+#include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/TestAccess.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -20,15 +21,6 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
-
-struct VaultStoreTestAccess {
-    static void setGuardService(VaultStore& store, AppGuardService* guard) { store.setGuardService(guard); }
-};
-
-struct AppGuardServiceTestAccess {
-    static void remember(AppGuardService& guard, pid_t pid) { guard.m_suspendedPIDs.insert(pid); }
-    static bool remembers(const AppGuardService& guard) { return !guard.m_suspendedPIDs.isEmpty(); }
-};
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fingerprint path of BiometricAuth against the real fprintd with libfprint's virtual reader on a private
 // system bus (tests/harness/private-buses.sh --fprintd), the password fallback through pam-env.sh.
-#include "kit/BiometricAuth.h"
+#include "secrets/BiometricAuth.h"
 #include "support/AuthTestSupport.h"
 #include "support/TestMain.h"
 

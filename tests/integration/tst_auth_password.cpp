@@ -1,6 +1,6 @@
 // The login-password path of BiometricAuth through the program's own dialog and real PAM (pam_wrapper with
 // pam_matrix, see tests/harness/pam-env.sh). No fingerprint reader: the system bus is a dead address.
-#include "kit/BiometricAuth.h"
+#include "secrets/BiometricAuth.h"
 #include "support/AuthTestSupport.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 // The prompt's password attempt through the guard, with PAM answered by pam_wrapper (tests/harness/pam-env.sh)
 // inside a private X session: a cancelled attempt logs appDenied with the error's text and keeps the lock, a
 // right PIN afterwards unlocks with one appUnlocked; the login password unlocks on its own.
-#include "kit/PINManager.h"
+#include "secrets/PINManager.h"
 #include "support/AuthTestSupport.h"
 #include "support/GuardTestSupport.h"
 #include "support/TestMain.h"

@@ -1,7 +1,7 @@
 // The program itself (the quietkeep binary in a private X session) continues the locked app it stopped when it
 // is ended by SIGTERM, SIGINT or SIGHUP: each signal is a clean quit, not a death with a stopped process left.
-#include "kit/PINManager.h"
-#include "services/VaultStore.h"
+#include "secrets/PINManager.h"
+#include "store/VaultStore.h"
 #include "support/GuardTestSupport.h"
 #include "support/TestMain.h"
 

@@ -1,6 +1,6 @@
 // The move of secrets from the desktop keyring into the secret store, against a real Secret Service
 // (gnome-keyring-daemon on a private session bus, see tests/harness/private-buses.sh --keyring).
-#include "kit/OmbrelKeychain.h"
+#include "secrets/OmbrelKeychain.h"
 #include "support/TestMain.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // tests/harness/x11-session.sh): hiding iconifies their windows, quitting closes them, and only enabled locked
 // apps are touched.
 #include "platform/Workspace.h"
-#include "services/VaultStore.h"
+#include "store/VaultStore.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/IdleTime.h"
 #include "platform/SessionSignals.h"
-#include "services/WindowCloseChecks.h"
+#include "guard/WindowCloseChecks.h"
 #include "support/SessionBusTestSupport.h"
 #include "support/TestMain.h"
 

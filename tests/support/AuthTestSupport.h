@@ -22,7 +22,7 @@
 //    reader runs under tests/harness/private-buses.sh --fprintd (see tests/integration/tst_auth_fingerprint.cpp
 //    for enrolling and scanning with the virtual reader).
 
-#include "kit/BiometricAuth.h"
+#include "secrets/BiometricAuth.h"
 
 #include <QString>
 

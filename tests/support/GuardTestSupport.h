@@ -3,9 +3,10 @@
 // Helpers for the guard's tests in a private X session (tests/harness/x11-session.sh): the state of a process, a
 // locked client that is continued before it is killed, and the overlay's windows as the guard put them up.
 
-#include "services/AppGuardService.h"
-#include "services/LockOverlayController.h"
-#include "services/VaultStore.h"
+#include "guard/AppGuardService.h"
+#include "ui/lock/LockOverlayController.h"
+#include "support/TestAccess.h"
+#include "store/VaultStore.h"
 #include "support/X11TestSupport.h"
 
 #include <QFile>
@@ -21,49 +22,6 @@
 #include <csignal>
 #include <memory>
 
-// The guard's private state and operations, for the tests.
-struct AppGuardServiceTestAccess {
-    static LockOverlayController& overlay(VaultStore& store) { return *store.guardService()->m_overlay; }
-    static std::optional<QString> activePrompt(VaultStore& store) {
-        return store.guardService()->m_activePromptBundleID;
-    }
-    static QSet<pid_t> suspended(VaultStore& store) { return store.guardService()->m_suspendedPIDs; }
-    // The store's guard; one is created for it when the store has none yet.
-    static AppGuardService& guardOf(VaultStore& store) {
-        if (!store.guardService())
-            new AppGuardService(&store);
-        AppGuardService* guard = store.guardService() ? store.guardService() : store.findChild<AppGuardService*>();
-        return *guard;
-    }
-    // True once the guard's session watches have their first answers (service owners, session, sleep delay).
-    static bool waitForSessionSignals(AppGuardService& guard) {
-        SessionSignals* signals = guard.m_sessionSignals.get();
-        if (!signals)
-            return false;
-        if (signals->isStarted())
-            return true;
-        QSignalSpy started(signals, &SessionSignals::started);
-        return started.wait(10000);
-    }
-    static void checkInactivity(AppGuardService& guard) { guard.checkInactivity(); }
-    static void handleAppDeactivated(AppGuardService& guard, const QString& id) {
-        guard.handleAppDeactivated(RunningApplication{id, 0, {}});
-    }
-    static void setActivePrompt(AppGuardService& guard, const std::optional<QString>& id) {
-        guard.m_activePromptBundleID = id;
-    }
-    static QCoro::Task<> sweep(AppGuardService& guard) { return guard.checkClosedWindowsAndRelock(); }
-    static bool isSweeping(const AppGuardService& guard) { return guard.m_isCheckingClosedWindows; }
-    // Leaves every check to the test: the timers would start checks and sweeps of their own.
-    static void stopTimers(AppGuardService& guard) {
-        guard.m_idleTimer.stop();
-        guard.m_unlockExpiryTimer.stop();
-        guard.m_windowCloseTimer.stop();
-    }
-    static const QTimer& idleTimer(const AppGuardService& guard) { return guard.m_idleTimer; }
-    static const QTimer& unlockExpiryTimer(const AppGuardService& guard) { return guard.m_unlockExpiryTimer; }
-    static const QTimer& windowCloseTimer(const AppGuardService& guard) { return guard.m_windowCloseTimer; }
-};
 using Access = AppGuardServiceTestAccess;
 
 namespace GuardTest {

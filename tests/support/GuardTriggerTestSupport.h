@@ -4,8 +4,8 @@
 // and real processes that hold files open. The guard's private operations come from GuardTestSupport.h.
 
 #include "support/GuardTestSupport.h"
-#include "services/FileLockerService.h"
-#include "services/VaultStore.h"
+#include "sealing/FileLockerService.h"
+#include "store/VaultStore.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+
+#include "ui/UserInterface.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,8 @@ void prepare();
         TestEnvironment::prepare();                                                                                    \
         QApplication app(argc, argv);                                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        UserInterface::install();                                                                                      \
+        QApplication::setQuitOnLastWindowClosed(false); /* as the program: windows closing never quit */               \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \

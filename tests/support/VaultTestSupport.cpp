@@ -1,7 +1,7 @@
 #include "support/VaultTestSupport.h"
 
-#include "models/Text.h"
-#include "services/FolderVaultService.h"
+#include "records/Text.h"
+#include "vaults/FolderVaultService.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 
 #include "support/TestFiles.h"
 
-#include "models/EncryptedVault.h"
+#include "records/EncryptedVault.h"
 #include "support/TestMain.h"
 
 #include <QByteArray>
@@ -96,6 +96,8 @@ template <typename T> T await(QCoro::Task<T> task) {
             return 77;                                                                                                 \
         }                                                                                                              \
         QApplication app(argc, argv);                                                                                  \
+        UserInterface::install();                                                                                      \
+        QApplication::setQuitOnLastWindowClosed(false); /* as the program: windows closing never quit */               \
         int status = 0;                                                                                                \
         {                                                                                                              \
             TestClass test;                                                                                            \

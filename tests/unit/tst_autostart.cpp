@@ -1,7 +1,7 @@
 // The login item: the XDG autostart entry in a private XDG_CONFIG_HOME, through the store's switch.
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
-#include "services/VaultStore.h"
+#include "store/VaultStore.h"
 #include "support/TestMain.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // FolderVaultService without volumes: the tool's output read through libplist, names, disk usage, and the tool
 // runner against small stand-in tools (argument lists, standard input, large output, failures, time bound).
-#include "kit/OmbrelKeychain.h"
-#include "models/Text.h"
-#include "services/FolderVaultService.h"
-#include "services/PropertyList.h"
+#include "secrets/OmbrelKeychain.h"
+#include "records/Text.h"
+#include "vaults/FolderVaultService.h"
+#include "vaults/PropertyList.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>

@@ -1,28 +1,10 @@
 // The guard's timers and its handling of an application that loses the front, against a real store.
-#include "services/AppGuardService.h"
-#include "services/VaultStore.h"
+#include "guard/AppGuardService.h"
+#include "store/VaultStore.h"
+#include "support/TestAccess.h"
 #include "support/TestMain.h"
 
 #include <memory>
-
-// A guard for the store, and its private parts.
-struct AppGuardServiceTestAccess {
-    static AppGuardService& guardOf(VaultStore& store) {
-        if (!store.guardService())
-            new AppGuardService(&store);
-        return store.guardService() ? *store.guardService() : *store.findChild<AppGuardService*>();
-    }
-    static void handleAppDeactivated(AppGuardService& guard, const QString& id) {
-        guard.handleAppDeactivated(RunningApplication{id, 0, {}});
-    }
-    static void setActivePrompt(AppGuardService& guard, const QString& id) {
-        if (!id.isEmpty())
-            guard.m_activePromptBundleID = id;
-    }
-    static QList<const QTimer*> timers(const AppGuardService& guard) {
-        return {&guard.m_idleTimer, &guard.m_unlockExpiryTimer, &guard.m_windowCloseTimer};
-    }
-};
 
 namespace {
 const QString editorID = QStringLiteral("org.example.Editor");
@@ -85,7 +67,7 @@ private Q_SLOTS:
         store().markAppUnlocked(editorID, QStringLiteral("Editor"));
         store().setIsGuardActive(guardActive);
         AppGuardService& guard = AppGuardServiceTestAccess::guardOf(store());
-        AppGuardServiceTestAccess::setActivePrompt(guard, promptFor);
+        AppGuardServiceTestAccess::setActivePrompt(guard, promptFor.isEmpty() ? std::nullopt : std::optional(promptFor));
         const qsizetype events = store().events().size();
 
         AppGuardServiceTestAccess::handleAppDeactivated(guard, app);

@@ -1,8 +1,8 @@
 // The secret store on real files: file form, key binding, unopenable files, recovery export and import, the lock.
-#include "kit/AesGcmBox.h"
-#include "kit/AppPaths.h"
-#include "kit/OmbrelKeychain.h"
-#include "models/Timestamp.h"
+#include "base/AesGcmBox.h"
+#include "base/AppPaths.h"
+#include "secrets/OmbrelKeychain.h"
+#include "records/Timestamp.h"
 #include "platform/MachineIdentity.h"
 #include "support/TestFiles.h"
 #include "support/FileSizeLimit.h"

@@ -1,7 +1,7 @@
 // The unlock prompt and the decoy crash alert: texts, states, keys and what reaches their callbacks.
 #include "support/TestMain.h"
-#include "views/FakeCrashAlertView.h"
-#include "views/LockOverlayView.h"
+#include "ui/lock/FakeCrashAlertView.h"
+#include "ui/lock/LockOverlayView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Locked apps, the installed-application scan over desktop entries, and unlock windows under a clock the test
 // drives. (Hiding and quitting running applications is shown against a real X server in tst_lockedapps_x11.)
-#include "services/VaultStore.h"
+#include "store/VaultStore.h"
 #include "support/TestMain.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The PIN: salted hash in the secret store, verification, and the salt and hash that always change together.
-#include "kit/OmbrelKeychain.h"
-#include "kit/PINManager.h"
+#include "secrets/OmbrelKeychain.h"
+#include "secrets/PINManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 

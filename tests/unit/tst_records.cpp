@@ -1,10 +1,10 @@
 // JSON form, equality and hashing of the persisted records.
-#include "models/AuditEvent.h"
-#include "models/EncryptedVault.h"
-#include "models/InstalledAppInfo.h"
-#include "models/JsonFields.h"
-#include "models/LockedApp.h"
-#include "models/ProtectedFileItem.h"
+#include "records/AuditEvent.h"
+#include "records/EncryptedVault.h"
+#include "records/InstalledAppInfo.h"
+#include "records/JsonFields.h"
+#include "records/LockedApp.h"
+#include "records/ProtectedFileItem.h"
 #include "support/TestMain.h"
 
 using nlohmann::json;

@@ -1,8 +1,8 @@
 // The ".qkeep" container: layout, key derivation, streaming in both directions, validity checks, header probe.
-#include "kit/AtomicFile.h"
-#include "services/FileLockerService.h"
-#include "services/SealedContainer.h"
-#include "services/SealingFiles.h"
+#include "base/AtomicFile.h"
+#include "sealing/FileLockerService.h"
+#include "sealing/SealedContainer.h"
+#include "sealing/SealingFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 

@@ -1,8 +1,8 @@
 // The store's state file: its exact form, the loading rules, the saving rule and what a bad file or a failed
 // save leaves behind. Every case runs against a fresh data folder on disk.
-#include "kit/AppThemeMode.h"
+#include "ui/style/AppTheme.h"
 #include "platform/ActivationPolicy.h"
-#include "services/VaultStore.h"
+#include "store/VaultStore.h"
 #include "support/TestFiles.h"
 #include "support/ConsoleCapture.h"
 #include "support/FileSizeLimit.h"

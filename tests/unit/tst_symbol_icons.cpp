@@ -1,6 +1,6 @@
 // The symbol table drawn from the Adwaita theme with its tints, and application icons from desktop entries.
-#include "kit/ApplicationIcon.h"
-#include "kit/SymbolIcons.h"
+#include "ui/style/ApplicationIcon.h"
+#include "ui/style/SymbolIcons.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 

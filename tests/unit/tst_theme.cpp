@@ -1,7 +1,7 @@
 // Appearance modes, their effect on the application and its windows, the brand colours and the window background.
-#include "kit/AppThemeMode.h"
-#include "kit/OmbrelBrand.h"
-#include "kit/OmbrelMidnightBackground.h"
+#include "ui/style/AppTheme.h"
+#include "ui/style/OmbrelBrand.h"
+#include "ui/style/OmbrelMidnightBackground.h"
 #include "support/TestMain.h"
 
 #include <QImage>

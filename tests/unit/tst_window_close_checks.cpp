@@ -1,7 +1,7 @@
 // Path standardization, the file-manager folder test and the open-files check with the real lsof against files that
 // real processes hold open.
 
-#include "services/WindowCloseChecks.h"
+#include "guard/WindowCloseChecks.h"
 #include "support/TestMain.h"
 
 #include <QDir>

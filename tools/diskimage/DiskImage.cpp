@@ -2,7 +2,7 @@
 
 #include "MountTable.h"
 #include "Programs.h"
-#include "services/PropertyList.h"
+#include "vaults/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

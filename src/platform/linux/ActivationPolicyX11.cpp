@@ -2,11 +2,9 @@
 
 #include "platform/linux/X11Connection.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -55,9 +53,8 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow()) {
-                QWindow* window = widget->windowHandle();
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window->isTopLevel()) {
                 // Once the window is mapped, ask the window manager; a queued call runs after the map request.
                 QTimer::singleShot(0, window, [window] { applyToWindow(window); });
             }

@@ -1,8 +1,8 @@
 #include "platform/Autostart.h"
 
-#include "kit/AppPaths.h"
-#include "kit/AtomicFile.h"
-#include "kit/Failure.h"
+#include "base/AppPaths.h"
+#include "base/AtomicFile.h"
+#include "base/Failure.h"
 
 #include <QCoreApplication>
 #include <QDir>

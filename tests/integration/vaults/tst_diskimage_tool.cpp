@@ -1,6 +1,6 @@
 // quietkeep-diskimage against real gocryptfs volumes in the test's private runtime folder.
-#include "services/FolderVaultService.h"
-#include "services/PropertyList.h"
+#include "vaults/FolderVaultService.h"
+#include "vaults/PropertyList.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>

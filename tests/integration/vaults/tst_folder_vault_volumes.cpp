@@ -1,7 +1,7 @@
 // FolderVaultService through the real disk-image tool and real gocryptfs volumes.
-#include "kit/OmbrelKeychain.h"
-#include "models/Text.h"
-#include "services/FolderVaultService.h"
+#include "secrets/OmbrelKeychain.h"
+#include "records/Text.h"
+#include "vaults/FolderVaultService.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>

@@ -1,0 +1,230 @@
+#include "guard/AppGuardService.h"
+
+#include "store/VaultStore.h"
+
+#include "secrets/BiometricAuth.h"
+#include "secrets/PINManager.h"
+#include "records/Text.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/SystemApps.h"
+#include "guard/IntruderCameraService.h"
+#include "guard/LockOverlay.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr quint32 panicHotKeyID = 1;
+// A locked application may map or raise windows again right after it was hidden; it is hidden again then.
+constexpr std::chrono::milliseconds reHideDelays[] = {150ms, 400ms};
+
+const QString panicTarget = QStringLiteral("Emergency Panic (Ctrl+Alt+Shift+Super+U)");
+const QString panicDetail = QStringLiteral("Overlays dismissed, apps resumed, Guard paused");
+
+// The photo, when the store wants one, then the appDenied event. Started without being awaited by the PIN path:
+// it catches everything itself.
+QCoro::Task<> logDenied(QPointer<VaultStore> store, QString appName, QString detail) {
+    std::optional<QString> photo;
+    try {
+        if (store && store->captureIntruderPhotos())
+            photo = co_await IntruderCameraService::shared().captureSnapshot();
+    } catch (...) {
+        photo.reset();
+    }
+    if (store)
+        store->logEvent(AuditEvent::Kind::appDenied, appName, detail, photo);
+}
+
+// The prompt's fingerprint or password attempt. Everything it needs is passed by value: the prompt's handler
+// object may be gone before the attempt ends.
+QCoro::Task<bool> authenticateThenUnlock(QPointer<VaultStore> store, QString appName, bool allowPasswordFallback,
+                                         std::function<void()> unlock) {
+    std::optional<QString> failure;
+    try {
+        co_await BiometricAuth::authenticate(QStringLiteral("Unlock ") + appName, allowPasswordFallback);
+    } catch (const Failure& error) {
+        failure = error.description();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure) {
+        unlock();
+        co_return true;
+    }
+    co_await logDenied(store, appName, *failure);
+    co_return false;
+}
+
+void activateFirstRunningFileManager() {
+    Workspace& workspace = Workspace::shared();
+    for (const QString& id : SystemApps::fileManagers()) {
+        const QList<RunningApplication> running = workspace.runningApplications(id);
+        if (!running.isEmpty()) {
+            workspace.activate(running.first());
+            return;
+        }
+    }
+}
+
+} // namespace
+
+AppGuardService::AppGuardService(VaultStore* store)
+    : QObject(store), m_store(store), m_overlay(LockOverlay::create()) {
+    startObserving();
+    observeSessionSignals();
+    startTimers();
+    registerPanicHotKey();
+    // A normal quit continues every stopped process before anything else is torn down.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppGuardService::resumeAllSuspendedProcesses);
+}
+
+AppGuardService::~AppGuardService() {
+    // Nothing stays stopped behind the guard, however the program ends.
+    resumeAllSuspendedProcesses();
+}
+
+void AppGuardService::startObserving() {
+    Workspace& workspace = Workspace::shared();
+    // Each handler runs on a turn of the event loop of its own, after the workspace's signal has returned; a
+    // guard that is gone by then drops it.
+    const auto later = [this](auto handler) {
+        return [this, handler](const RunningApplication& app) {
+            QMetaObject::invokeMethod(
+                this, [handler, app] { handler(app); }, Qt::QueuedConnection);
+        };
+    };
+    const auto activated = [this](const RunningApplication& app) { handleAppActivated(app); };
+    connect(&workspace, &Workspace::activated, this, later(activated));
+    connect(&workspace, &Workspace::launched, this, later(activated));
+    connect(&workspace, &Workspace::deactivated, this,
+            later([this](const RunningApplication& app) { handleAppDeactivated(app); }));
+    // Any application that quits, locked or not, guard paused or not, loses its unlock window.
+    connect(&workspace, &Workspace::terminated, this, later([this](const RunningApplication& app) {
+        if (m_store && !app.id.isEmpty())
+            m_store->relockSingleApp(app.id, false);
+    }));
+}
+
+void AppGuardService::handleAppActivated(const RunningApplication& app) {
+    VaultStore* store = m_store;
+    if (!store || !store->isGuardActive())
+        return;
+    const QString bundleID = app.id;
+    if (bundleID.isEmpty())
+        return;
+    const QString own = QGuiApplication::desktopFileName();
+    if (!own.isEmpty() && sameText(bundleID, own))
+        return;
+    if (VaultStore::systemBlacklist().contains(bundleID.normalized(QString::NormalizationForm_C)))
+        return;
+    const QList<LockedApp>& lockedApps = store->lockedApps();
+    const auto found = std::find_if(lockedApps.cbegin(), lockedApps.cend(), [&](const LockedApp& locked) {
+        return locked.isEnabled && sameText(locked.id, bundleID);
+    });
+    if (found == lockedApps.cend())
+        return;
+    const LockedApp locked = *found;
+    if (store->isAppCurrentlyUnlocked(bundleID)) {
+        store->cancelAwayTimer(bundleID);
+        return;
+    }
+
+    const pid_t pid = app.pid;
+    if (pid > 0 && pid != ::getpid() && ::kill(pid, SIGSTOP) == 0)
+        m_suspendedPIDs.insert(pid);
+    hideAppSweep(app, bundleID);
+
+    if (m_activePromptBundleID == bundleID)
+        return;
+    m_activePromptBundleID = bundleID;
+
+    const bool hasPIN = PINManager::hasPIN();
+    const bool allowPasswordFallback = store->allowMacPasswordFallback() || !hasPIN;
+    const QPointer<AppGuardService> guard(this);
+    const QPointer<VaultStore> weakStore(store);
+
+    // The success steps; the application is unhidden and brought to the front even when guard or store are gone.
+    const auto unlock = [guard, weakStore, locked, bundleID, pid, app] {
+        if (weakStore)
+            weakStore->markAppUnlocked(bundleID, locked.name);
+        if (guard) {
+            guard->resumeProcess(pid);
+            guard->m_overlay->dismiss();
+            guard->m_activePromptBundleID.reset();
+        }
+        Workspace::shared().unhide(app);
+        Workspace::shared().activate(app);
+    };
+    auto onBiometricAuth = [weakStore, locked, allowPasswordFallback, unlock]() -> QCoro::Task<bool> {
+        return authenticateThenUnlock(weakStore, locked.name, allowPasswordFallback, unlock);
+    };
+    auto onVerifyPIN = [weakStore, locked, unlock](const QString& pin) {
+        if (PINManager::verifyPIN(pin)) {
+            unlock();
+            return true;
+        }
+        // The prompt answers at once; the photo and the event follow on a task of their own.
+        QTimer::singleShot(
+            0, [weakStore, name = locked.name] { logDenied(weakStore, name, QStringLiteral("Wrong PIN entered")); });
+        return false;
+    };
+    auto onCancel = [guard, pid, app] {
+        activateFirstRunningFileManager();
+        if (guard)
+            guard->resumeProcess(pid);
+        Workspace::shared().hide(app);
+        if (guard)
+            guard->m_activePromptBundleID.reset();
+    };
+    m_overlay->show(locked.name, locked.appPath, locked.fakeCrashEnabled, store->useTouchID(), hasPIN,
+                    std::move(onBiometricAuth), std::move(onVerifyPIN), std::move(onCancel));
+}
+
+void AppGuardService::hideAppSweep(const RunningApplication& app, const QString& bundleID) {
+    Workspace::shared().hide(app);
+    for (const std::chrono::milliseconds delay : reHideDelays)
+        QTimer::singleShot(delay, this, [this, app, bundleID] {
+            if (m_store && !m_store->isAppCurrentlyUnlocked(bundleID))
+                Workspace::shared().hide(app);
+        });
+}
+
+void AppGuardService::resumeProcess(pid_t pid) {
+    if (m_suspendedPIDs.remove(pid))
+        ::kill(pid, SIGCONT);
+}
+
+void AppGuardService::resumeAllSuspendedProcesses() {
+    for (const pid_t pid : std::as_const(m_suspendedPIDs))
+        ::kill(pid, SIGCONT);
+    m_suspendedPIDs.clear();
+}
+
+void AppGuardService::registerPanicHotKey() {
+    m_hotKey = std::make_unique<GlobalHotKey>(panicHotKeyID);
+    connect(m_hotKey.get(), &GlobalHotKey::pressed, this, [this](quint32 id) {
+        if (id == panicHotKeyID)
+            QMetaObject::invokeMethod(this, &AppGuardService::triggerEmergencyPanicUnlock, Qt::QueuedConnection);
+    });
+}
+
+void AppGuardService::triggerEmergencyPanicUnlock() {
+    m_overlay->dismiss();
+    resumeAllSuspendedProcesses();
+    m_activePromptBundleID.reset();
+    if (VaultStore* store = m_store) {
+        store->setIsGuardActive(false);
+        store->logEvent(AuditEvent::Kind::systemAutoLock, panicTarget, panicDetail);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/SessionSignals.h"
+#include "platform/Workspace.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include <sys/types.h>
+
+class GlobalHotKey;
+class LockOverlay;
+class VaultStore;
+
+// Keeps locked applications locked: stops and hides a locked application that comes to the front and puts the
+// overlay over it, relocks on sleep, screen lock, screen saver, idle time and app switch, relocks opened items
+// and vaults nobody uses any more, and owns the panic hot key. Created once by the store, which owns it; it
+// refers back to the store weakly. Everything starts in the constructor. GUI thread only.
+// The class is split by topic: AppGuardService.cpp (core), AppGuardServiceTriggers.cpp (timers and auto-lock
+// triggers), AppGuardServiceSweep.cpp (window-close relock sweep).
+class AppGuardService final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppGuardService(VaultStore* store);
+    ~AppGuardService() override;
+
+    // Continues every process this guard stopped, then forgets them all.
+    void resumeAllSuspendedProcesses();
+    // The panic: takes the overlay down, continues every stopped process and pauses the guard.
+    void triggerEmergencyPanicUnlock();
+
+private:
+    friend struct AppGuardServiceTestAccess;
+
+    // Guard core (AppGuardService.cpp).
+    void startObserving();
+    void registerPanicHotKey();
+    void handleAppActivated(const RunningApplication& app);
+    void hideAppSweep(const RunningApplication& app, const QString& bundleID);
+    void resumeProcess(pid_t pid);
+
+    // Timers and auto-lock triggers (AppGuardServiceTriggers.cpp).
+    void observeSessionSignals(); // sleep, screen lock and screen saver
+    void startTimers();
+    void handleAppDeactivated(const RunningApplication& app);
+    void handleAutoLockTrigger(const QString& reason, bool checkSleepSetting, SleepDelay sleepDelay = {});
+    void checkInactivity();
+
+    // Window-close relock sweep (AppGuardServiceSweep.cpp).
+    QCoro::Task<> checkClosedWindowsAndRelock();
+
+    QPointer<VaultStore> m_store;
+    std::unique_ptr<LockOverlay> m_overlay;
+    std::unique_ptr<SessionSignals> m_sessionSignals;
+    std::unique_ptr<GlobalHotKey> m_hotKey;
+    QTimer m_idleTimer;
+    QTimer m_unlockExpiryTimer;
+    QTimer m_windowCloseTimer;
+    bool m_isCheckingClosedWindows = false;
+    std::optional<QString> m_activePromptBundleID;
+    QSet<pid_t> m_suspendedPIDs; // stopped by this guard and not continued yet
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/Failure.h"
+#include "records/ProtectedFileItem.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The sealing service's own failures. Errors of the file system, the secret store, the process launcher and the
+// cipher pass through unchanged.
+enum class FileLockerError {
+    itemNotFound,  // + the path
+    archiveFailed, // + the tool's standard error
+    alreadyLocked,
+    invalidContainer,
+    missingKey,
+    keyDerivationFailed,
+    itemInTheWay,    // + the path that is taken
+    notFileOrFolder, // + the path of a link, device, socket or pipe
+};
+
+// The case's text; for the cases with a detail, the text that precedes it.
+QString describe(FileLockerError error);
+
+using FileLockerFailure = CodedFailure<FileLockerError>;
+FileLockerFailure fileLockerFailure(FileLockerError error, const QString& detail = {});
+
+// Seals files and folders in place into ".qkeep" containers and restores them. Stateless. The operations run
+// their file and cipher work on the worker pool and their tools through ToolRunner; await them from the GUI
+// thread.
+namespace FileLockerService {
+
+inline const QByteArray magicV1 = QByteArrayLiteral("QKP1"); // legacy, read only
+inline const QByteArray magicV2 = QByteArrayLiteral("QKP2");
+
+struct HeaderInfo {
+    QUuid uuid;
+    bool isDirectory = false;
+};
+
+// The item id and folder flag of a current-format container; none for anything else. Reads only the header.
+std::optional<HeaderInfo> readHeaderInfo(const QUrl& url);
+
+// Seals the item at `url` into "<path>.qkeep" and removes the plain item once the container is on the disk.
+// `existingItem` gives the id and creation date to keep (and so the passphrase "file.<UUID>"). Throws Failure.
+QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFileItem> existingItem = std::nullopt);
+
+// Restores the item of `item.lockedPath` at `item.originalPath` and removes the container once the item is on
+// the disk; returns the restored item's URL. Throws Failure.
+QCoro::Task<QUrl> unlockInPlace(ProtectedFileItem item);
+
+} // namespace FileLockerService

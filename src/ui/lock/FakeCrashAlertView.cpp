@@ -1,0 +1,94 @@
+#include "ui/lock/FakeCrashAlertView.h"
+
+#include "ui/style/SymbolIcons.h"
+#include "ui/lock/OverlayStyle.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using OverlayStyle::TextStyle;
+
+namespace {
+constexpr int warningSymbolSize = 40;
+}
+
+FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUnlock, Action onDismiss, QWidget* parent)
+    : QWidget(parent), m_onSecretUnlock(std::move(onSecretUnlock)), m_onDismiss(std::move(onDismiss)) {
+    QVBoxLayout* layout = OverlayStyle::cardLayout(this, viewWidth, 22);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(14);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(
+        QPixmap::fromImage(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), warningSymbolSize,
+                                              QColor(255, 204, 0), Qt::black, devicePixelRatioF())));
+    symbol->setFixedSize(warningSymbolSize, warningSymbolSize);
+    top->addWidget(symbol, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    QLabel* title = OverlayStyle::label(appName + QStringLiteral(" quit unexpectedly."), TextStyle::headline, this);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QLabel* message = OverlayStyle::label(QStringLiteral("Click Reopen to open the application again. This report "
+                                                         "will be sent to the developers automatically."),
+                                          TextStyle::subheadline, this, OverlayStyle::secondaryForeground(palette()));
+    message->setObjectName(QStringLiteral("messageLabel"));
+    message->setWordWrap(true);
+    texts->addWidget(message);
+    top->addLayout(texts, 1);
+    layout->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    auto* ignore = new QPushButton(QStringLiteral("Ignore"), this);
+    ignore->setObjectName(QStringLiteral("ignoreButton"));
+    auto* report = new QPushButton(QStringLiteral("Report..."), this);
+    report->setObjectName(QStringLiteral("reportButton"));
+    auto* reopenButton = new QPushButton(QStringLiteral("Reopen"), this);
+    reopenButton->setObjectName(QStringLiteral("reopenButton"));
+    OverlayStyle::makeProminent(reopenButton, palette().color(QPalette::Highlight));
+    buttons->addWidget(ignore);
+    buttons->addStretch();
+    buttons->addWidget(report);
+    buttons->addWidget(reopenButton);
+    layout->addLayout(buttons);
+
+    connect(ignore, &QPushButton::clicked, this, &FakeCrashAlertView::dismiss);
+    // Nothing is reported or written.
+    connect(report, &QPushButton::clicked, this, &FakeCrashAlertView::dismiss);
+    connect(reopenButton, &QPushButton::clicked, this, &FakeCrashAlertView::reopen);
+}
+
+void FakeCrashAlertView::reopen() {
+    const Action action =
+        QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier) ? m_onSecretUnlock : m_onDismiss;
+    if (action)
+        action();
+}
+
+void FakeCrashAlertView::dismiss() {
+    if (const Action action = m_onDismiss)
+        action();
+}
+
+void FakeCrashAlertView::keyPressEvent(QKeyEvent* event) {
+    // Return is the default action wherever the focus is; Escape is not bound.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        reopen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FakeCrashAlertView::paintEvent(QPaintEvent*) {
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.97f);
+    QColor stroke = palette().color(QPalette::WindowText);
+    stroke.setAlphaF(0.12f);
+    OverlayStyle::paintCard(this, 14, fill, stroke);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "guard/LockOverlay.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The unlock prompt of a locked application: its icon with a lock badge, the title and instruction, the PIN row
+// when a PIN exists, a message line, "Cancel" (Escape) and the biometric or login-password attempt. It decides
+// nothing itself: every choice goes to the callbacks it is built with. GUI thread only.
+//
+// Child object names: "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel", "cancelButton",
+// "attemptButton".
+class LockOverlayView : public QWidget {
+    Q_OBJECT
+public:
+    using BiometricAuthHandler = LockOverlay::BiometricAuthHandler;
+    using VerifyPINHandler = LockOverlay::VerifyPINHandler;
+    using CancelHandler = LockOverlay::CancelHandler;
+
+    static constexpr int viewWidth = 390;
+
+    // `biometryLabel` is the name of the biometric method ("Fingerprint" or "Login Password").
+    LockOverlayView(const QString& appName, const QString& appPath, bool useTouchID, bool hasPIN,
+                    BiometricAuthHandler onBiometricAuth, VerifyPINHandler onVerifyPIN, CancelHandler onCancel,
+                    const QString& biometryLabel, QWidget* parent = nullptr);
+
+    bool isAuthenticating() const { return m_isAuthenticating; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    QString subtitleText() const;
+
+    // Starts one attempt unless one is running.
+    void triggerBiometrics();
+    // Hands the PIN field's text to the PIN check, empties the field and shows the outcome.
+    void submitPIN();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<> runAttempt(QPointer<LockOverlayView> view, BiometricAuthHandler attempt);
+    void finishAttempt(bool unlocked);
+    void setErrorMessage(std::optional<QString> message);
+    void updateAttemptButton();
+    void appear();
+
+    QString m_appName;
+    QString m_appPath;
+    bool m_useTouchID;
+    bool m_hasPIN;
+    BiometricAuthHandler m_onBiometricAuth;
+    VerifyPINHandler m_onVerifyPIN;
+    CancelHandler m_onCancel;
+    QString m_biometryLabel;
+
+    bool m_isAuthenticating = false;
+    std::optional<QString> m_errorMessage;
+    bool m_appeared = false;
+
+    QLineEdit* m_pinField = nullptr;
+    QPushButton* m_unlockButton = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    QPushButton* m_attemptButton = nullptr;
+};

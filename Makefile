@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test clean format format-check
 
 all: build
 
@@ -27,3 +27,11 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# C++ sources in the repository's style (.clang-format); format-check changes nothing and fails on a difference.
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	clang-format -i $(FORMAT_SOURCES)
+
+format-check:
+	clang-format --dry-run -Werror $(FORMAT_SOURCES)

@@ -5,14 +5,14 @@
 // client's process being stopped (state T in /proc, watched by a thread of its own) and to the first shield
 // being exposed on the screen. Between two activations the panic key's operation puts everything back (continued,
 // overlay down) and the guard is switched on again. The store's data live in a temporary folder.
-#include "support/TestAccess.h"
 #include "BenchCommand.h"
+#include "support/TestAccess.h"
 
-#include "secrets/PINManager.h"
-#include "platform/Workspace.h"
 #include "guard/AppGuardService.h"
-#include "ui/lock/LockOverlayController.h"
+#include "platform/Workspace.h"
+#include "secrets/PINManager.h"
 #include "store/VaultStore.h"
+#include "ui/lock/LockOverlayController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +41,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
 
 namespace {
 

@@ -3,9 +3,9 @@
 // The keys live in a keystore of the benchmark's own (below the cache folder), never in the user's.
 #include "BenchCommand.h"
 
-#include "secrets/OmbrelKeychain.h"
 #include "records/Text.h"
 #include "sealing/FileLockerService.h"
+#include "secrets/OmbrelKeychain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,7 +67,6 @@ double copySeconds(const QString& path, const QString& copy) {
          runTool(QStringLiteral("/usr/bin/sync"), folder ? QStringList{QStringLiteral("-f"), copy} : QStringList{copy});
     return ok ? timer.nsecsElapsed() / 1e9 : -1;
 }
-
 
 // Runs `task` to its end on the event loop; its failure comes back as text.
 template <typename T> std::optional<QString> run(QCoro::Task<T> task) {

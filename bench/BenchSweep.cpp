@@ -4,11 +4,11 @@
 // that of the lister runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
 // data and runtime folder of its own; the vaults are real gocryptfs volumes where /dev/fuse can be opened, else
 // plain folders stand in for their mount points (said in the output).
-#include "support/TestAccess.h"
 #include "BenchCommand.h"
+#include "support/TestAccess.h"
 
-#include "platform/UrlOpener.h"
 #include "guard/AppGuardService.h"
+#include "platform/UrlOpener.h"
 #include "store/VaultStore.h"
 
 #include <QCoreApplication>

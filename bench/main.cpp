@@ -20,7 +20,9 @@ BenchCommand::BenchCommand(const char* name_, const char* usage_, Run run_)
     registry()[name] = this;
 }
 
-const std::map<QString, BenchCommand*>& BenchCommand::all() { return registry(); }
+const std::map<QString, BenchCommand*>& BenchCommand::all() {
+    return registry();
+}
 
 double peakResidentMiB() {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -15,10 +15,10 @@
 namespace ToolRunner {
 
 struct Request {
-    QString executable;                       // absolute path
+    QString executable; // absolute path
     QStringList arguments;
-    std::optional<QByteArray> standardInput;  // written, then closed; without it the tool keeps our stdin
-    bool captureStandardOutput = true;        // otherwise the tool writes to our stdout
+    std::optional<QByteArray> standardInput; // written, then closed; without it the tool keeps our stdin
+    bool captureStandardOutput = true;       // otherwise the tool writes to our stdout
     // Optional descriptors the tool gets as its standard input or output instead (a file or a pipe end). The
     // runner takes them over and closes its copies once the tool has started or failed to start, so the reader of
     // a pipe sees its end when the tool exits. standardInputDescriptor wins over standardInput;
@@ -30,9 +30,9 @@ struct Request {
 
 struct Outcome {
     bool started = false;
-    QString startError;       // the launcher's error when the tool could not be started
-    bool timedOut = false;    // ended by us at the time limit
-    bool crashed = false;     // ended by a signal
+    QString startError;    // the launcher's error when the tool could not be started
+    bool timedOut = false; // ended by us at the time limit
+    bool crashed = false;  // ended by a signal
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;

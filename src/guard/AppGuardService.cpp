@@ -2,13 +2,13 @@
 
 #include "store/VaultStore.h"
 
-#include "secrets/BiometricAuth.h"
-#include "secrets/PINManager.h"
-#include "records/Text.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/SystemApps.h"
 #include "guard/IntruderCameraService.h"
 #include "guard/LockOverlay.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/SystemApps.h"
+#include "records/Text.h"
+#include "secrets/BiometricAuth.h"
+#include "secrets/PINManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -78,8 +78,7 @@ void activateFirstRunningFileManager() {
 
 } // namespace
 
-AppGuardService::AppGuardService(VaultStore* store)
-    : QObject(store), m_store(store), m_overlay(LockOverlay::create()) {
+AppGuardService::AppGuardService(VaultStore* store) : QObject(store), m_store(store), m_overlay(LockOverlay::create()) {
     startObserving();
     observeSessionSignals();
     startTimers();

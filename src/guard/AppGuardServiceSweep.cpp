@@ -1,8 +1,8 @@
 // The window-close relock sweep: opened items and mounted vaults that nobody uses any more are relocked.
 #include "guard/AppGuardService.h"
 
-#include "store/VaultStore.h"
 #include "guard/WindowCloseChecks.h"
+#include "store/VaultStore.h"
 
 #include <algorithm>
 

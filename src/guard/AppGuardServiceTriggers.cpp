@@ -3,8 +3,8 @@
 // idle time.
 #include "guard/AppGuardService.h"
 
-#include "records/Text.h"
 #include "platform/IdleTime.h"
+#include "records/Text.h"
 #include "store/VaultStore.h"
 
 #include <QMetaObject>

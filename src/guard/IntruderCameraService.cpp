@@ -3,8 +3,8 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
-#include "records/Text.h"
 #include "platform/Camera.h"
+#include "records/Text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -16,7 +16,9 @@ public:
 
 } // namespace
 
-void LockOverlay::installFactory(Factory factory) { installedFactory() = std::move(factory); }
+void LockOverlay::installFactory(Factory factory) {
+    installedFactory() = std::move(factory);
+}
 
 std::unique_ptr<LockOverlay> LockOverlay::create() {
     if (installedFactory())

@@ -25,9 +25,8 @@ public:
     // Removes whatever is up, then shows the decoy (`fakeCrashMode`, no shields) or shields and the prompt.
     // `onBiometricAuth` and `onVerifyPIN` reach the prompt unchanged; `onCancel` runs after every overlay window
     // is gone (Cancel, Escape, "Ignore", "Report..." or a plain "Reopen").
-    virtual void show(const QString& appName, const QString& appPath, bool fakeCrashMode, bool useTouchID,
-                      bool hasPIN, BiometricAuthHandler onBiometricAuth, VerifyPINHandler onVerifyPIN,
-                      CancelHandler onCancel) = 0;
+    virtual void show(const QString& appName, const QString& appPath, bool fakeCrashMode, bool useTouchID, bool hasPIN,
+                      BiometricAuthHandler onBiometricAuth, VerifyPINHandler onVerifyPIN, CancelHandler onCancel) = 0;
     // Removes the prompt and every shield; harmless when nothing is up.
     virtual void dismiss() = 0;
 

@@ -1,7 +1,7 @@
 #include "guard/WindowCloseChecks.h"
 
-#include "platform/FileManagerWindows.h"
 #include "base/ToolRunner.h"
+#include "platform/FileManagerWindows.h"
 
 #include <QDir>
 #include <QLocale>

@@ -76,21 +76,35 @@ Timestamp toTimestamp(const Json& value, const char* key) {
     return {value.get<double>()};
 }
 
-QString requiredText(const Json& object, const char* key) { return toText(requiredValue(object, key), key); }
-QUuid requiredUuid(const Json& object, const char* key) { return toUuid(requiredValue(object, key), key); }
+QString requiredText(const Json& object, const char* key) {
+    return toText(requiredValue(object, key), key);
+}
+QUuid requiredUuid(const Json& object, const char* key) {
+    return toUuid(requiredValue(object, key), key);
+}
 Timestamp requiredTimestamp(const Json& object, const char* key) {
     return toTimestamp(requiredValue(object, key), key);
 }
-qint64 requiredInt64(const Json& object, const char* key) { return toInt64(requiredValue(object, key), key); }
-bool requiredBool(const Json& object, const char* key) { return toBool(requiredValue(object, key), key); }
+qint64 requiredInt64(const Json& object, const char* key) {
+    return toInt64(requiredValue(object, key), key);
+}
+bool requiredBool(const Json& object, const char* key) {
+    return toBool(requiredValue(object, key), key);
+}
 
 bool optionalBool(const Json& object, const char* key, bool fallback) {
     const Json* value = optionalValue(object, key);
     return value ? toBool(*value, key) : fallback;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-std::string uuidString(const QUuid& id) { return uuidText(id).toStdString(); }
-double timestampNumber(Timestamp timestamp) { return timestamp.secondsSinceReferenceDate; }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+std::string uuidString(const QUuid& id) {
+    return uuidText(id).toStdString();
+}
+double timestampNumber(Timestamp timestamp) {
+    return timestamp.secondsSinceReferenceDate;
+}
 
 } // namespace JsonFields

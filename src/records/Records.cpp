@@ -53,16 +53,19 @@ OrderedJson ProtectedFileItem::toJson() const {
 
 ProtectedFileItem ProtectedFileItem::fromJson(const Json& json) {
     const Json& o = object(json, "ProtectedFileItem");
-    return ProtectedFileItem{requiredUuid(o, "id"),          requiredText(o, "originalName"),
-                             requiredText(o, "originalPath"), requiredText(o, "lockedPath"),
-                             requiredBool(o, "isDirectory"),  requiredBool(o, "isLocked"),
+    return ProtectedFileItem{requiredUuid(o, "id"),
+                             requiredText(o, "originalName"),
+                             requiredText(o, "originalPath"),
+                             requiredText(o, "lockedPath"),
+                             requiredBool(o, "isDirectory"),
+                             requiredBool(o, "isLocked"),
                              requiredTimestamp(o, "createdAt")};
 }
 
 bool ProtectedFileItem::operator==(const ProtectedFileItem& other) const {
-    return id == other.id && sameText(originalName, other.originalName) &&
-           sameText(originalPath, other.originalPath) && sameText(lockedPath, other.lockedPath) &&
-           isDirectory == other.isDirectory && isLocked == other.isLocked && createdAt == other.createdAt;
+    return id == other.id && sameText(originalName, other.originalName) && sameText(originalPath, other.originalPath) &&
+           sameText(lockedPath, other.lockedPath) && isDirectory == other.isDirectory && isLocked == other.isLocked &&
+           createdAt == other.createdAt;
 }
 
 size_t qHash(const ProtectedFileItem& item, size_t seed) {
@@ -106,8 +109,8 @@ size_t qHash(const EncryptedVault& vault, size_t seed) {
 namespace {
 using Kind = AuditEvent::Kind;
 const std::pair<Kind, const char*> kindNames[] = {
-    {Kind::appUnlocked, "appUnlocked"},   {Kind::appDenied, "appDenied"},     {Kind::fileLocked, "fileLocked"},
-    {Kind::fileUnlocked, "fileUnlocked"}, {Kind::vaultMounted, "vaultMounted"}, {Kind::vaultLocked, "vaultLocked"},
+    {Kind::appUnlocked, "appUnlocked"},       {Kind::appDenied, "appDenied"},       {Kind::fileLocked, "fileLocked"},
+    {Kind::fileUnlocked, "fileUnlocked"},     {Kind::vaultMounted, "vaultMounted"}, {Kind::vaultLocked, "vaultLocked"},
     {Kind::systemAutoLock, "systemAutoLock"},
 };
 } // namespace
@@ -159,7 +162,9 @@ AuditEvent AuditEvent::fromJson(const Json& json) {
                       requiredText(o, "targetName"), requiredText(o, "detail"),         photo};
 }
 
-size_t qHash(AuditEvent::Kind kind, size_t seed) { return qHash(AuditEvent::rawValue(kind), seed); }
+size_t qHash(AuditEvent::Kind kind, size_t seed) {
+    return qHash(AuditEvent::rawValue(kind), seed);
+}
 
 // InstalledAppInfo
 

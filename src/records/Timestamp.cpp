@@ -32,6 +32,10 @@ QDateTime Timestamp::toDateTime() const {
     return QDateTime::fromMSecsSinceEpoch(qint64(unixSeconds * 1000.0), Qt::UTC);
 }
 
-size_t qHash(Timestamp timestamp, size_t seed) noexcept { return ::qHash(timestamp.secondsSinceReferenceDate, seed); }
+size_t qHash(Timestamp timestamp, size_t seed) noexcept {
+    return ::qHash(timestamp.secondsSinceReferenceDate, seed);
+}
 
-void Clock::setSourceForTesting(std::function<Timestamp()> source) { clockSource() = std::move(source); }
+void Clock::setSourceForTesting(std::function<Timestamp()> source) {
+    clockSource() = std::move(source);
+}

@@ -16,7 +16,9 @@ struct Timestamp {
 
     QDateTime toDateTime() const;
     Timestamp addingSeconds(double seconds) const { return {secondsSinceReferenceDate + seconds}; }
-    double secondsSince(Timestamp earlier) const { return secondsSinceReferenceDate - earlier.secondsSinceReferenceDate; }
+    double secondsSince(Timestamp earlier) const {
+        return secondsSinceReferenceDate - earlier.secondsSinceReferenceDate;
+    }
 
     auto operator<=>(const Timestamp&) const = default;
 };

@@ -1,11 +1,11 @@
 #include "sealing/FileLockerService.h"
 
 #include "base/AtomicFile.h"
-#include "secrets/OmbrelKeychain.h"
+#include "base/ToolRunner.h"
 #include "records/Text.h"
 #include "sealing/SealedContainer.h"
 #include "sealing/SealingFiles.h"
-#include "base/ToolRunner.h"
+#include "secrets/OmbrelKeychain.h"
 
 #include <QDir>
 #include <QFile>

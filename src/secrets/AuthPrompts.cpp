@@ -4,6 +4,10 @@ namespace {
 AuthPrompts* current = nullptr;
 }
 
-void AuthPrompts::install(AuthPrompts* prompts) { current = prompts; }
+void AuthPrompts::install(AuthPrompts* prompts) {
+    current = prompts;
+}
 
-AuthPrompts* AuthPrompts::installed() { return current; }
+AuthPrompts* AuthPrompts::installed() {
+    return current;
+}

@@ -1,8 +1,8 @@
 #include "secrets/BiometricAuth.h"
 
-#include "secrets/AuthPrompts.h"
 #include "platform/Fingerprint.h"
 #include "platform/PasswordCheck.h"
+#include "secrets/AuthPrompts.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent>

@@ -4,9 +4,9 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
-#include "records/Timestamp.h"
 #include "platform/Keyring.h"
 #include "platform/MachineIdentity.h"
+#include "records/Timestamp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

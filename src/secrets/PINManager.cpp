@@ -1,7 +1,7 @@
 #include "secrets/PINManager.h"
 
-#include "secrets/OmbrelKeychain.h"
 #include "base/SecureRandom.h"
+#include "secrets/OmbrelKeychain.h"
 
 #include <QCryptographicHash>
 

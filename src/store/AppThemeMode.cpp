@@ -29,7 +29,9 @@ const QList<AppThemeMode>& allCases() {
     return cases;
 }
 
-QString rawValue(AppThemeMode mode) { return QString::fromLatin1(info(mode).raw); }
+QString rawValue(AppThemeMode mode) {
+    return QString::fromLatin1(info(mode).raw);
+}
 
 std::optional<AppThemeMode> fromRaw(const QString& raw) {
     for (const ModeInfo& entry : modes)
@@ -38,7 +40,9 @@ std::optional<AppThemeMode> fromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-QString symbol(AppThemeMode mode) { return QString::fromLatin1(info(mode).symbol); }
+QString symbol(AppThemeMode mode) {
+    return QString::fromLatin1(info(mode).symbol);
+}
 
 std::optional<bool> forcedDark(AppThemeMode mode) {
     if (mode == AppThemeMode::system)

@@ -9,7 +9,9 @@ Applier& installed() {
 }
 } // namespace
 
-void installApplier(Applier applier) { installed() = std::move(applier); }
+void installApplier(Applier applier) {
+    installed() = std::move(applier);
+}
 
 void apply(AppThemeMode mode) {
     if (installed())

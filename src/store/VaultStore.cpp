@@ -3,10 +3,10 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
-#include "records/JsonFields.h"
-#include "platform/ActivationPolicy.h"
-#include "store/Appearance.h"
 #include "guard/AppGuardService.h"
+#include "platform/ActivationPolicy.h"
+#include "records/JsonFields.h"
+#include "store/Appearance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -145,14 +145,16 @@ VaultStore::VaultStore(QObject* parent) : QObject(parent) {
     Appearance::apply(m_themeMode);
     ActivationPolicy::setAccessory(m_hideDockIcon);
     setGuardService(new AppGuardService(this)); // 6. The guard, for the life of the store.
-    refreshInstalledApps(); // 7. The installed applications.
+    refreshInstalledApps();                     // 7. The installed applications.
     // 8. One task, not awaited, rebuilds the mounted-vault table, so vaults left mounted earlier show as mounted.
     refreshMountedVaults();
 }
 
 VaultStore::~VaultStore() = default;
 
-QString VaultStore::stateFilePath() { return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("state.json")); }
+QString VaultStore::stateFilePath() {
+    return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("state.json"));
+}
 
 void VaultStore::loadState() {
     const QString path = stateFilePath();
@@ -255,28 +257,46 @@ void VaultStore::setGuardService(AppGuardService* guard) {
 
 // Property setters.
 
-void VaultStore::setLockedApps(const QList<LockedApp>& value) { assign(m_lockedApps, value, &VaultStore::lockedAppsChanged); }
+void VaultStore::setLockedApps(const QList<LockedApp>& value) {
+    assign(m_lockedApps, value, &VaultStore::lockedAppsChanged);
+}
 
-void VaultStore::setProtectedFiles(const QList<ProtectedFileItem>& value) { assign(m_protectedFiles, value, &VaultStore::protectedFilesChanged); }
+void VaultStore::setProtectedFiles(const QList<ProtectedFileItem>& value) {
+    assign(m_protectedFiles, value, &VaultStore::protectedFilesChanged);
+}
 
-void VaultStore::setVaults(const QList<EncryptedVault>& value) { assign(m_vaults, value, &VaultStore::vaultsChanged); }
+void VaultStore::setVaults(const QList<EncryptedVault>& value) {
+    assign(m_vaults, value, &VaultStore::vaultsChanged);
+}
 
 void VaultStore::setEvents(const QList<AuditEvent>& value) {
     m_events = value;
     Q_EMIT eventsChanged();
 }
 
-void VaultStore::setMountedVaults(const QHash<QUuid, QString>& value) { assign(m_mountedVaults, value, &VaultStore::mountedVaultsChanged); }
+void VaultStore::setMountedVaults(const QHash<QUuid, QString>& value) {
+    assign(m_mountedVaults, value, &VaultStore::mountedVaultsChanged);
+}
 
-void VaultStore::setUnlockedApps(const QSet<QString>& value) { assign(m_unlockedApps, value, &VaultStore::unlockedAppsChanged); }
+void VaultStore::setUnlockedApps(const QSet<QString>& value) {
+    assign(m_unlockedApps, value, &VaultStore::unlockedAppsChanged);
+}
 
-void VaultStore::setAwayRelockDeadline(const QHash<QString, Timestamp>& value) { assign(m_awayRelockDeadline, value, &VaultStore::awayRelockDeadlineChanged); }
+void VaultStore::setAwayRelockDeadline(const QHash<QString, Timestamp>& value) {
+    assign(m_awayRelockDeadline, value, &VaultStore::awayRelockDeadlineChanged);
+}
 
-void VaultStore::setFileUnlockedAt(const QHash<QUuid, Timestamp>& value) { assign(m_fileUnlockedAt, value, &VaultStore::fileUnlockedAtChanged); }
+void VaultStore::setFileUnlockedAt(const QHash<QUuid, Timestamp>& value) {
+    assign(m_fileUnlockedAt, value, &VaultStore::fileUnlockedAtChanged);
+}
 
-void VaultStore::setVaultUnlockedAt(const QHash<QUuid, Timestamp>& value) { assign(m_vaultUnlockedAt, value, &VaultStore::vaultUnlockedAtChanged); }
+void VaultStore::setVaultUnlockedAt(const QHash<QUuid, Timestamp>& value) {
+    assign(m_vaultUnlockedAt, value, &VaultStore::vaultUnlockedAtChanged);
+}
 
-void VaultStore::setNowTick(Timestamp value) { assign(m_nowTick, value, &VaultStore::nowTickChanged); }
+void VaultStore::setNowTick(Timestamp value) {
+    assign(m_nowTick, value, &VaultStore::nowTickChanged);
+}
 
 void VaultStore::setIsGuardActive(bool value) {
     assign(m_isGuardActive, value, &VaultStore::isGuardActiveChanged);
@@ -355,16 +375,30 @@ void VaultStore::setHideDockIcon(bool value) {
     saveState();
 }
 
-void VaultStore::setShowingOnboarding(bool value) { assign(m_showingOnboarding, value, &VaultStore::showingOnboardingChanged); }
+void VaultStore::setShowingOnboarding(bool value) {
+    assign(m_showingOnboarding, value, &VaultStore::showingOnboardingChanged);
+}
 
-void VaultStore::setAllowAuthorizedTermination(bool value) { assign(m_allowAuthorizedTermination, value, &VaultStore::allowAuthorizedTerminationChanged); }
+void VaultStore::setAllowAuthorizedTermination(bool value) {
+    assign(m_allowAuthorizedTermination, value, &VaultStore::allowAuthorizedTerminationChanged);
+}
 
-void VaultStore::setRequestedTabRaw(const std::optional<QString>& value) { assign(m_requestedTabRaw, value, &VaultStore::requestedTabRawChanged); }
+void VaultStore::setRequestedTabRaw(const std::optional<QString>& value) {
+    assign(m_requestedTabRaw, value, &VaultStore::requestedTabRawChanged);
+}
 
-void VaultStore::setInstalledApps(const QList<InstalledAppInfo>& value) { assign(m_installedApps, value, &VaultStore::installedAppsChanged); }
+void VaultStore::setInstalledApps(const QList<InstalledAppInfo>& value) {
+    assign(m_installedApps, value, &VaultStore::installedAppsChanged);
+}
 
-void VaultStore::setBusyVaultIDs(const QSet<QUuid>& value) { assign(m_busyVaultIDs, value, &VaultStore::busyVaultIDsChanged); }
+void VaultStore::setBusyVaultIDs(const QSet<QUuid>& value) {
+    assign(m_busyVaultIDs, value, &VaultStore::busyVaultIDsChanged);
+}
 
-void VaultStore::setBusyFileIDs(const QSet<QUuid>& value) { assign(m_busyFileIDs, value, &VaultStore::busyFileIDsChanged); }
+void VaultStore::setBusyFileIDs(const QSet<QUuid>& value) {
+    assign(m_busyFileIDs, value, &VaultStore::busyFileIDsChanged);
+}
 
-void VaultStore::setStatusBanner(const std::optional<QString>& value) { assign(m_statusBanner, value, &VaultStore::statusBannerChanged); }
+void VaultStore::setStatusBanner(const std::optional<QString>& value) {
+    assign(m_statusBanner, value, &VaultStore::statusBannerChanged);
+}

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/AppThemeMode.h"
 #include "records/AuditEvent.h"
 #include "records/EncryptedVault.h"
 #include "records/InstalledAppInfo.h"
 #include "records/LockedApp.h"
 #include "records/ProtectedFileItem.h"
 #include "records/Timestamp.h"
+#include "store/AppThemeMode.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -112,8 +112,8 @@ public:
     // The admin gate: true when the action may go ahead. Never throws; a refusal may leave a banner.
     QCoro::Task<bool> authenticateAdminAction(QString reason);
     QCoro::Task<> setGuardActiveProtected(bool active); // switching the guard off passes the gate
-    QCoro::Task<> requestAuthorizedQuit();               // passes the gate, resumes stopped apps, quits
-    void setLaunchAtLogin(bool enabled); // the XDG autostart entry; the banner tells a failure
+    QCoro::Task<> requestAuthorizedQuit();              // passes the gate, resumes stopped apps, quits
+    void setLaunchAtLogin(bool enabled);                // the XDG autostart entry; the banner tells a failure
 
     // Locked apps and unlock windows (VaultStoreApps.cpp).
     static const QSet<QString>& systemBlacklist(); // desktop-entry ids that can never be locked

@@ -1,10 +1,10 @@
 // Locked apps and unlock windows.
 #include "store/VaultStore.h"
 
-#include "records/Text.h"
 #include "platform/DesktopEntries.h"
 #include "platform/SystemApps.h"
 #include "platform/Workspace.h"
+#include "records/Text.h"
 
 #include <QCollator>
 #include <QGuiApplication>

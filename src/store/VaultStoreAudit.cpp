@@ -1,13 +1,13 @@
 // The audit trail, the admin gate, the login item and the authorised quit.
 #include "store/VaultStore.h"
 
-#include "secrets/BiometricAuth.h"
 #include "base/Failure.h"
-#include "secrets/PINManager.h"
+#include "guard/AppGuardService.h"
 #include "platform/Autostart.h"
 #include "platform/PasswordCheck.h"
 #include "secrets/AuthPrompts.h"
-#include "guard/AppGuardService.h"
+#include "secrets/BiometricAuth.h"
+#include "secrets/PINManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>

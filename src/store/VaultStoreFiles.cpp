@@ -1,12 +1,12 @@
 // Sealed items: sealing, unsealing after authentication, resealing, forgetting, and opened containers.
 #include "store/VaultStore.h"
 
+#include "platform/UrlOpener.h"
+#include "records/Text.h"
+#include "sealing/FileLockerService.h"
 #include "secrets/BiometricAuth.h"
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
-#include "records/Text.h"
-#include "platform/UrlOpener.h"
-#include "sealing/FileLockerService.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // Folder vaults in the store: the vault list, the mount table, mount times and the busy set.
 #include "store/VaultStore.h"
 
+#include "platform/UrlOpener.h"
 #include "secrets/BiometricAuth.h"
 #include "secrets/PINManager.h"
-#include "platform/UrlOpener.h"
 #include "vaults/FolderVaultService.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "vaults/FolderVaultService.h"
 
 #include "base/AppPaths.h"
-#include "secrets/OmbrelKeychain.h"
 #include "base/SecureRandom.h"
-#include "records/Text.h"
-#include "vaults/PropertyList.h"
 #include "base/ToolRunner.h"
+#include "records/Text.h"
+#include "secrets/OmbrelKeychain.h"
+#include "vaults/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The audit trail, the admin gate with its PIN prompt, the protected guard switch and the authorised quit, with
 // the login password checked by real PAM (run inside tests/harness/pam-env.sh) and the PIN in the real secret store.
-#include "secrets/PINManager.h"
 #include "guard/AppGuardService.h"
+#include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/TestAccess.h"

@@ -1,9 +1,9 @@
 // The window-close sweep against real components: items sealed and opened again in place, real gocryptfs vaults, real
 // processes holding files open as lsof sees them, and the file manager's windows from a dbusmock
 // org.freedesktop.FileManager1 on the session bus of tests/harness/triggers-session.sh.
-#include "records/Text.h"
-#include "platform/UrlOpener.h"
 #include "guard/WindowCloseChecks.h"
+#include "platform/UrlOpener.h"
+#include "records/Text.h"
 #include "support/GuardTriggerTestSupport.h"
 #include "support/SessionBusTestSupport.h"
 

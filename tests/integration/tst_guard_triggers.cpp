@@ -3,8 +3,8 @@
 // again in place) and real gocryptfs vaults, with one audit event per
 // run; the sleep waits for the relock through the login manager's delay lock. Idle time is read from an Xvfb of
 // its own whose clock runs 60 times faster (libfaketime), so a minute of idleness takes a second.
-#include "records/Text.h"
 #include "platform/UrlOpener.h"
+#include "records/Text.h"
 #include "support/GuardTriggerTestSupport.h"
 #include "support/SessionBusTestSupport.h"
 

@@ -3,17 +3,17 @@
 // iconified and put behind the shields and the prompt; the PIN, Cancel, the decoy, a second locked app and the
 // panic key take it from there. Every process a case starts is continued before it is killed.
 // With QK_GUARD_SCREENSHOTS=<folder> the shield with the prompt and the decoy are saved there.
-#include "secrets/PINManager.h"
+#include "guard/AppGuardService.h"
+#include "guard/IntruderCameraService.h"
 #include "platform/Camera.h"
 #include "platform/SystemApps.h"
 #include "platform/Workspace.h"
-#include "guard/AppGuardService.h"
-#include "guard/IntruderCameraService.h"
-#include "ui/lock/LockOverlayController.h"
+#include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/GuardTestSupport.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
+#include "ui/lock/LockOverlayController.h"
 
 #include <QDir>
 #include <QFile>

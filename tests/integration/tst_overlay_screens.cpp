@@ -1,8 +1,8 @@
 // The lock overlay's windows on a display of two screens (offscreen platform): one shield per screen, the prompt
 // panel, the decoy's way to the prompt, replacement and dismissal, and the order of the guard's cancel.
-#include "ui/lock/LockOverlayController.h"
 #include "support/TestMain.h"
 #include "ui/lock/FakeCrashAlertView.h"
+#include "ui/lock/LockOverlayController.h"
 #include "ui/lock/LockOverlayView.h"
 
 #include <QLabel>

@@ -2,10 +2,10 @@
 // covers the screen, the panel sits above it, keys reach the prompt's PIN field and neither keys nor clicks reach
 // the other program, also with no shield (the decoy), and the grab ends with the overlay.
 // With QK_OVERLAY_SCREENSHOTS=<folder> the test saves pictures of the shield, the prompt and the decoy there.
-#include "ui/auth/AuthDialogs.h"
-#include "ui/lock/LockOverlayController.h"
 #include "support/TestMain.h"
+#include "ui/auth/AuthDialogs.h"
 #include "ui/lock/FakeCrashAlertView.h"
+#include "ui/lock/LockOverlayController.h"
 #include "ui/lock/LockOverlayView.h"
 
 #include <QCoro/QCoroSignal>

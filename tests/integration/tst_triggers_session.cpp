@@ -2,9 +2,9 @@
 // tests/harness/triggers-session.sh. The login manager, the screen savers and the file manager are
 // python3-dbusmock instances that own the real service names; forged signals come from other connections.
 
+#include "guard/WindowCloseChecks.h"
 #include "platform/IdleTime.h"
 #include "platform/SessionSignals.h"
-#include "guard/WindowCloseChecks.h"
 #include "support/SessionBusTestSupport.h"
 #include "support/TestMain.h"
 

@@ -1,10 +1,10 @@
 // Sealed items in the store, with real files and archivers, the real secret store and the login password
 // answered through real PAM (run under tests/harness/pam-env.sh; no fingerprint reader).
+#include "platform/UrlOpener.h"
+#include "records/Text.h"
+#include "sealing/FileLockerService.h"
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
-#include "records/Text.h"
-#include "platform/UrlOpener.h"
-#include "sealing/FileLockerService.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/SealingTestSupport.h"

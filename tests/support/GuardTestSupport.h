@@ -4,18 +4,18 @@
 // locked client that is continued before it is killed, and the overlay's windows as the guard put them up.
 
 #include "guard/AppGuardService.h"
-#include "ui/lock/LockOverlayController.h"
-#include "support/TestAccess.h"
 #include "store/VaultStore.h"
+#include "support/TestAccess.h"
 #include "support/X11TestSupport.h"
+#include "ui/lock/LockOverlayController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QProcess>
-#include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // Helpers for the tests of the guard's triggers and window-close sweep: items sealed and opened again for real,
 // and real processes that hold files open. The guard's private operations come from GuardTestSupport.h.
 
-#include "support/GuardTestSupport.h"
 #include "sealing/FileLockerService.h"
 #include "store/VaultStore.h"
+#include "support/GuardTestSupport.h"
 #include "support/VaultTestSupport.h"
 
 #include <QDir>
@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <memory>
-
 
 namespace GuardTest {
 

@@ -1,9 +1,9 @@
 // Sealing and unsealing in place with real files, folders, the secret store and the real archivers.
-#include "secrets/OmbrelKeychain.h"
 #include "records/Text.h"
 #include "sealing/FileLockerService.h"
 #include "sealing/SealedContainer.h"
 #include "sealing/SealingFiles.h"
+#include "secrets/OmbrelKeychain.h"
 #include "support/SealingTestSupport.h"
 #include "support/TestMain.h"
 

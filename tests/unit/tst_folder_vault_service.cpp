@@ -1,10 +1,10 @@
 // FolderVaultService without volumes: the tool's output read through libplist, names, disk usage, and the tool
 // runner against small stand-in tools (argument lists, standard input, large output, failures, time bound).
-#include "secrets/OmbrelKeychain.h"
 #include "records/Text.h"
+#include "secrets/OmbrelKeychain.h"
+#include "support/VaultTestSupport.h"
 #include "vaults/FolderVaultService.h"
 #include "vaults/PropertyList.h"
-#include "support/VaultTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

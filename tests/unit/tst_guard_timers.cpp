@@ -67,7 +67,8 @@ private Q_SLOTS:
         store().markAppUnlocked(editorID, QStringLiteral("Editor"));
         store().setIsGuardActive(guardActive);
         AppGuardService& guard = AppGuardServiceTestAccess::guardOf(store());
-        AppGuardServiceTestAccess::setActivePrompt(guard, promptFor.isEmpty() ? std::nullopt : std::optional(promptFor));
+        AppGuardServiceTestAccess::setActivePrompt(guard,
+                                                   promptFor.isEmpty() ? std::nullopt : std::optional(promptFor));
         const qsizetype events = store().events().size();
 
         AppGuardServiceTestAccess::handleAppDeactivated(guard, app);

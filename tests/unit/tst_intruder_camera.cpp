@@ -1,7 +1,7 @@
 // The intruder camera: photos from a frame source fed with a generated picture (this machine has no camera),
 // every capture ending exactly once, one capture at a time, and the desktop's camera path without a camera.
-#include "platform/Camera.h"
 #include "guard/IntruderCameraService.h"
+#include "platform/Camera.h"
 #include "support/TestMain.h"
 
 #include <QCameraDevice>

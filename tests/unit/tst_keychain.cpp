@@ -1,11 +1,11 @@
 // The secret store on real files: file form, key binding, unopenable files, recovery export and import, the lock.
 #include "base/AesGcmBox.h"
 #include "base/AppPaths.h"
-#include "secrets/OmbrelKeychain.h"
-#include "records/Timestamp.h"
 #include "platform/MachineIdentity.h"
-#include "support/TestFiles.h"
+#include "records/Timestamp.h"
+#include "secrets/OmbrelKeychain.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QCryptographicHash>
@@ -28,7 +28,8 @@ QByteArray thisMachineKey() {
 
 // The table in the keystore file, opened with the key the file must be bound to, as sorted compact JSON.
 QString openKeystore(const QByteArray& key) {
-    const std::optional<QByteArray> plaintext = AesGcmBox::open(TestFiles::readFile(OmbrelKeychain::keystorePath()), key);
+    const std::optional<QByteArray> plaintext =
+        AesGcmBox::open(TestFiles::readFile(OmbrelKeychain::keystorePath()), key);
     if (!plaintext)
         return QStringLiteral("<does not open>");
     return QString::fromStdString(nlohmann::json::parse(plaintext->toStdString()).dump());
@@ -85,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(openKeystore(thisMachineKey()), table({{"file.A", "pass wörd"}}));
-        QCOMPARE(TestFiles::readFile(path).size(), 12 + qsizetype(std::string(R"({"file.A":"pass wörd"})").size()) + 16);
+        QCOMPARE(TestFiles::readFile(path).size(),
+                 12 + qsizetype(std::string(R"({"file.A":"pass wörd"})").size()) + 16);
         QCOMPARE(filesInDataFolder(), QStringList{QStringLiteral(".keystore.enc")}); // no temporary file left
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("file.A")), QStringLiteral("pass wörd"));
     }

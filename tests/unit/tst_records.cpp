@@ -33,8 +33,9 @@ private Q_SLOTS:
 
     void lockedAppWritesAllKeysInOrder() {
         const LockedApp app = LockedApp::fromJson(json::parse(R"({"id":"org.x","name":"X","appPath":"/x","extra":1})"));
-        QCOMPARE(QString::fromStdString(app.toJson().dump()),
-                 QStringLiteral(R"({"id":"org.x","name":"X","appPath":"/x","isEnabled":true,"fakeCrashEnabled":false})"));
+        QCOMPARE(
+            QString::fromStdString(app.toJson().dump()),
+            QStringLiteral(R"({"id":"org.x","name":"X","appPath":"/x","isEnabled":true,"fakeCrashEnabled":false})"));
     }
 
     void badRecordsFail_data() {
@@ -47,19 +48,32 @@ private Q_SLOTS:
                                              R"("bundlePath":"/v.sparsebundle","createdAt":1.5)");
         const QString event = QStringLiteral(R"("id":"9F3C1E2A-1B2C-4D5E-8F90-A1B2C3D4E5F6","timestamp":3.25,)"
                                              R"("targetName":"T","detail":"D")");
-        QTest::newRow("app without name") << "app" << R"({"id":"a","appPath":"/p"})";
-        QTest::newRow("app name null") << "app" << R"({"id":"a","name":null,"appPath":"/p"})";
-        QTest::newRow("app isEnabled as text") << "app" << R"({"id":"a","name":"A","appPath":"/p","isEnabled":"yes"})";
-        QTest::newRow("app as array") << "app" << R"(["a"])";
-        QTest::newRow("item without createdAt") << "item" << "{" + item + "}";
-        QTest::newRow("item bad uuid") << "item" << "{" + QString(item).replace("9F3C1E2A", "XYZ") + ",\"createdAt\":1}";
-        QTest::newRow("vault without maxSizeGB") << "vault" << "{" + vault + "}";
-        QTest::newRow("vault maxSizeGB as text") << "vault" << "{" + vault + ",\"maxSizeGB\":\"5\"}";
-        QTest::newRow("vault maxSizeGB fraction") << "vault" << "{" + vault + ",\"maxSizeGB\":5.5}";
-        QTest::newRow("event kind capitalised") << "event" << "{" + event + ",\"kind\":\"AppUnlocked\"}";
-        QTest::newRow("event kind unknown") << "event" << "{" + event + ",\"kind\":\"opened\"}";
-        QTest::newRow("event without kind") << "event" << "{" + event + "}";
-        QTest::newRow("event photo as number") << "event" << "{" + event + ",\"kind\":\"appDenied\",\"photoPath\":3}";
+        QTest::newRow("app without name") << "app"
+                                          << R"({"id":"a","appPath":"/p"})";
+        QTest::newRow("app name null") << "app"
+                                       << R"({"id":"a","name":null,"appPath":"/p"})";
+        QTest::newRow("app isEnabled as text") << "app"
+                                               << R"({"id":"a","name":"A","appPath":"/p","isEnabled":"yes"})";
+        QTest::newRow("app as array") << "app"
+                                      << R"(["a"])";
+        QTest::newRow("item without createdAt") << "item"
+                                                << "{" + item + "}";
+        QTest::newRow("item bad uuid") << "item"
+                                       << "{" + QString(item).replace("9F3C1E2A", "XYZ") + ",\"createdAt\":1}";
+        QTest::newRow("vault without maxSizeGB") << "vault"
+                                                 << "{" + vault + "}";
+        QTest::newRow("vault maxSizeGB as text") << "vault"
+                                                 << "{" + vault + ",\"maxSizeGB\":\"5\"}";
+        QTest::newRow("vault maxSizeGB fraction") << "vault"
+                                                  << "{" + vault + ",\"maxSizeGB\":5.5}";
+        QTest::newRow("event kind capitalised") << "event"
+                                                << "{" + event + ",\"kind\":\"AppUnlocked\"}";
+        QTest::newRow("event kind unknown") << "event"
+                                            << "{" + event + ",\"kind\":\"opened\"}";
+        QTest::newRow("event without kind") << "event"
+                                            << "{" + event + "}";
+        QTest::newRow("event photo as number") << "event"
+                                               << "{" + event + ",\"kind\":\"appDenied\",\"photoPath\":3}";
     }
     void badRecordsFail() {
         QFETCH(QString, kind);

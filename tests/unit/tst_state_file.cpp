@@ -1,19 +1,18 @@
 // The store's state file: its exact form, the loading rules, the saving rule and what a bad file or a failed
 // save leaves behind. Every case runs against a fresh data folder on disk.
-#include "ui/style/AppTheme.h"
 #include "platform/ActivationPolicy.h"
 #include "store/VaultStore.h"
-#include "support/TestFiles.h"
 #include "support/ConsoleCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
+#include "ui/style/AppTheme.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <nlohmann/json.hpp>
-
 
 namespace {
 
@@ -76,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(store.themeMode(), AppThemeMode::dark);
         QVERIFY(store.lockedApps().isEmpty());
         store.setUseTouchID(true);
-        const auto saved = nlohmann::ordered_json::parse(TestFiles::readFile(VaultStore::stateFilePath()).toStdString());
+        const auto saved =
+            nlohmann::ordered_json::parse(TestFiles::readFile(VaultStore::stateFilePath()).toStdString());
         QCOMPARE(saved.size(), std::size(keyOrder));
         size_t i = 0;
         for (const auto& [key, value] : saved.items())
@@ -134,7 +134,7 @@ private Q_SLOTS:
             QVERIFY(store.showingOnboarding());
             QVERIFY(store.lockedApps().isEmpty());
             QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), content); // nothing written at start
-            QVERIFY(console.text().isEmpty());                        // and nothing said
+            QVERIFY(console.text().isEmpty());                                   // and nothing said
 
             // The first save keeps the unreadable file under a new name, names it, then writes the new state.
             store.setLockOnSleep(false);
@@ -196,8 +196,8 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), before); // the old file is intact
         QCOMPARE(QDir(QFileInfo(VaultStore::stateFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("state.json")}); // and no temporary file is left
-        QCOMPARE(store.themeMode(), AppThemeMode::dark);    // memory keeps the new value
-        store.setLockOnSleep(true);                         // the next save writes everything again
+        QCOMPARE(store.themeMode(), AppThemeMode::dark);     // memory keeps the new value
+        store.setLockOnSleep(true);                          // the next save writes everything again
         QVERIFY(TestFiles::readFile(VaultStore::stateFilePath()).contains(R"("themeMode":"Dark")"));
     }
 
@@ -232,7 +232,8 @@ private Q_SLOTS:
         store.logEvent(AuditEvent::Kind::appDenied, QStringLiteral("App"), QStringLiteral("Wrong PIN"),
                        QStringLiteral("/p/intruder.jpg"));
         const QByteArray saved = TestFiles::readFile(VaultStore::stateFilePath());
-        QVERIFY(saved.contains(R"("kind":"appDenied","targetName":"App","detail":"Wrong PIN","photoPath":"/p/intruder.jpg")"));
+        QVERIFY(saved.contains(
+            R"("kind":"appDenied","targetName":"App","detail":"Wrong PIN","photoPath":"/p/intruder.jpg")"));
     }
 };
 

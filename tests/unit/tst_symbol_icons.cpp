@@ -1,8 +1,8 @@
 // The symbol table drawn from the Adwaita theme with its tints, and application icons from desktop entries.
-#include "ui/style/ApplicationIcon.h"
-#include "ui/style/SymbolIcons.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
+#include "ui/style/ApplicationIcon.h"
+#include "ui/style/SymbolIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,17 +100,21 @@ private Q_SLOTS:
         QIcon::setThemeName(QStringLiteral("hicolor"));
         // A theme icon the entry names (in the fallback theme every theme inherits), and an absolute image path.
         writePNG(data + QStringLiteral("/icons/hicolor/48x48/apps/qk-test-green.png"), Qt::green);
-        TestFiles::writeOrFail(data + QStringLiteral("/icons/hicolor/index.theme"),
-                  "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        TestFiles::writeOrFail(
+            data + QStringLiteral("/icons/hicolor/index.theme"),
+            "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
         const QString redFile = data + QStringLiteral("/pictures/red.png");
         writePNG(redFile, Qt::red);
         const QString apps = data + QStringLiteral("/applications/");
-        TestFiles::writeOrFail(apps + QStringLiteral("themed.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Themed\nIcon[de]=other\nIcon = qk-test-green\nExec=x\n"
-                  "[Desktop Action new]\nIcon=qk-missing\n");
+        TestFiles::writeOrFail(
+            apps + QStringLiteral("themed.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Themed\nIcon[de]=other\nIcon = qk-test-green\nExec=x\n"
+            "[Desktop Action new]\nIcon=qk-missing\n");
         TestFiles::writeOrFail(apps + QStringLiteral("absolute.desktop"),
-                  "[Desktop Action new]\nIcon=qk-test-green\n\n[Desktop Entry]\nIcon=" + redFile.toUtf8() + "\n");
-        TestFiles::writeOrFail(apps + QStringLiteral("none.desktop"), "[Desktop Entry]\nName=None\n[Other]\nIcon=qk-test-green\n");
+                               "[Desktop Action new]\nIcon=qk-test-green\n\n[Desktop Entry]\nIcon=" + redFile.toUtf8() +
+                                   "\n");
+        TestFiles::writeOrFail(apps + QStringLiteral("none.desktop"),
+                               "[Desktop Entry]\nName=None\n[Other]\nIcon=qk-test-green\n");
 
         QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("themed.desktop")), QStringLiteral("qk-test-green"));
         QCOMPARE(ApplicationIcon::iconKey(apps + QStringLiteral("absolute.desktop")), redFile);

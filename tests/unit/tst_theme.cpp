@@ -1,8 +1,8 @@
 // Appearance modes, their effect on the application and its windows, the brand colours and the window background.
+#include "support/TestMain.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/OmbrelMidnightBackground.h"
-#include "support/TestMain.h"
 
 #include <QImage>
 #include <QWidget>

@@ -83,6 +83,8 @@ void setAccessory(bool accessory) {
         applyToWindow(window);
 }
 
-bool isAccessory() { return accessoryPolicy; }
+bool isAccessory() {
+    return accessoryPolicy;
+}
 
 } // namespace ActivationPolicy

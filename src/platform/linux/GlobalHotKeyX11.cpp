@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint16_t panicModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 /* Alt */ | XCB_MOD_MASK_SHIFT |
-                                    XCB_MOD_MASK_4 /* Super */;
+constexpr uint16_t panicModifiers =
+    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 /* Alt */ | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4 /* Super */;
 constexpr uint16_t capsLock = XCB_MOD_MASK_LOCK;
 constexpr uint16_t numLock = XCB_MOD_MASK_2;
 constexpr uint16_t ignoredLocks[] = {0, capsLock, numLock, capsLock | numLock};
@@ -39,9 +39,8 @@ public:
             return;
         bool grabbed = true;
         for (const uint16_t locks : ignoredLocks) {
-            const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(m_connection, 1, m_root, panicModifiers | locks, m_keycode,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            const xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, panicModifiers | locks,
+                                                                  m_keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
                 grabbed = false; // another client holds the combination
                 free(error);
@@ -92,4 +91,6 @@ GlobalHotKey::GlobalHotKey(quint32 id, QObject* parent) : QObject(parent), m_gra
 
 GlobalHotKey::~GlobalHotKey() = default;
 
-bool GlobalHotKey::isRegistered() const { return m_grab->registered(); }
+bool GlobalHotKey::isRegistered() const {
+    return m_grab->registered();
+}

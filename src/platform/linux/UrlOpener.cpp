@@ -19,6 +19,8 @@ void open(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-void setHandlerForTesting(std::function<void(const QUrl&)> handler) { testHandler() = std::move(handler); }
+void setHandlerForTesting(std::function<void(const QUrl&)> handler) {
+    testHandler() = std::move(handler);
+}
 
 } // namespace UrlOpener

@@ -1,7 +1,7 @@
 #include "ui/lock/FakeCrashAlertView.h"
 
-#include "ui/style/SymbolIcons.h"
 #include "ui/lock/OverlayStyle.h"
+#include "ui/style/SymbolIcons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/lock/LockOverlayController.h"
 
-#include "secrets/BiometricAuth.h"
 #include "platform/Compositor.h"
 #include "platform/InputGrab.h"
+#include "secrets/BiometricAuth.h"
 #include "ui/lock/FakeCrashAlertView.h"
 
 #include <QEvent>

@@ -23,7 +23,6 @@ class QScreen;
 class LockOverlayController final : public QObject, public LockOverlay {
     Q_OBJECT
 public:
-
     // Starting sizes of the panel's content.
     static constexpr QSize decoyPanelSize{430, 210};
     static constexpr QSize pinPromptPanelSize{390, 340};

@@ -1,10 +1,10 @@
 #include "ui/lock/LockOverlayView.h"
 
+#include "ui/lock/OverlayStyle.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/ApplicationIcon.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/SymbolIcons.h"
-#include "ui/lock/OverlayStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/shell/MainView.h"
 
-#include "ui/style/OmbrelMidnightBackground.h"
 #include "store/VaultStore.h"
+#include "ui/style/OmbrelMidnightBackground.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "ui/style/AppTheme.h"
 
-#include "ui/style/OmbrelBrand.h"
 #include "platform/DesktopAppearance.h"
+#include "ui/style/OmbrelBrand.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -55,7 +55,9 @@ bool isTitledWindow(const QWidget* window) {
     return ordinary && !window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
-void applyApplicationPalette() { QApplication::setPalette(brandPalette(isDarkAppearance())); }
+void applyApplicationPalette() {
+    QApplication::setPalette(brandPalette(isDarkAppearance()));
+}
 
 void followDesktop() {
     static bool connected = false;
@@ -70,7 +72,9 @@ void followDesktop() {
 
 } // namespace
 
-QPalette palette(bool dark) { return brandPalette(dark); }
+QPalette palette(bool dark) {
+    return brandPalette(dark);
+}
 
 bool isDarkAppearance() {
     const std::optional<AppThemeMode>& mode = appliedMode();

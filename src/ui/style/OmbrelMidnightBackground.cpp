@@ -28,7 +28,9 @@ OmbrelMidnightBackground::OmbrelMidnightBackground(QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool OmbrelMidnightBackground::isDarkScheme() const { return AppThemeModes::isDarkAppearance(); }
+bool OmbrelMidnightBackground::isDarkScheme() const {
+    return AppThemeModes::isDarkAppearance();
+}
 
 void OmbrelMidnightBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);

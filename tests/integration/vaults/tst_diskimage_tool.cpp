@@ -1,7 +1,7 @@
 // quietkeep-diskimage against real gocryptfs volumes in the test's private runtime folder.
+#include "support/VaultTestSupport.h"
 #include "vaults/FolderVaultService.h"
 #include "vaults/PropertyList.h"
-#include "support/VaultTestSupport.h"
 
 #include <QDir>
 #include <QFile>

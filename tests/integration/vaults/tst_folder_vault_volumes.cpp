@@ -1,8 +1,8 @@
 // FolderVaultService through the real disk-image tool and real gocryptfs volumes.
-#include "secrets/OmbrelKeychain.h"
 #include "records/Text.h"
-#include "vaults/FolderVaultService.h"
+#include "secrets/OmbrelKeychain.h"
 #include "support/VaultTestSupport.h"
+#include "vaults/FolderVaultService.h"
 
 #include <QDir>
 #include <QFile>

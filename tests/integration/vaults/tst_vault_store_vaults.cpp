@@ -1,13 +1,13 @@
 // The store's folder-vault operations against real gocryptfs volumes, authenticating for real through the
 // password dialog and PAM (pam_wrapper + pam_matrix; there is no fingerprint reader on the dead system bus).
+#include "platform/UrlOpener.h"
+#include "records/Text.h"
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
-#include "records/Text.h"
-#include "platform/UrlOpener.h"
-#include "vaults/FolderVaultService.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/VaultTestSupport.h"
+#include "vaults/FolderVaultService.h"
 
 #include <QDir>
 #include <QFile>

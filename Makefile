@@ -31,7 +31,7 @@ clean:
 # C++ sources in the repository's style (.clang-format); format-check changes nothing and fails on a difference.
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
 format:
-	clang-format -i $(FORMAT_SOURCES)
+	@clang-format -i $(FORMAT_SOURCES)
 
 format-check:
-	clang-format --dry-run -Werror $(FORMAT_SOURCES)
+	@clang-format --dry-run -Werror $(FORMAT_SOURCES)

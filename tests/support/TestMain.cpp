@@ -3,11 +3,22 @@
 #include <QDir>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 namespace TestEnvironment {
 
 namespace {
 QTemporaryDir& temporaryRoot() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qk-test-XXXXXX"));
+    static QTemporaryDir dir = [] {
+        QTemporaryDir made(QDir::tempPath() + QStringLiteral("/qk-test-XXXXXX"));
+        // Held while this program runs: tests/harness/vaults-unmount.sh leaves the volumes of a running test alone.
+        const int owner = ::open(QFile::encodeName(made.filePath(QStringLiteral(".owner"))).constData(),
+                                 O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (owner >= 0)
+            ::flock(owner, LOCK_EX);
+        return made;
+    }();
     return dir;
 }
 

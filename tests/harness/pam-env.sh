@@ -12,6 +12,8 @@
 #   PAM_MATRIX_PASSWD=<passdb holding "<current user>:<PW>:quietkeep">   (a test may point it at another passdb)
 #   QK_TEST_LOGIN_PASSWORD=<PW>   (AuthTestSupport::loginPassword() reads it)
 # Defaults: PW "quietkeep-test-password", NAME "quietkeep" (NAME "other" shows PAM's fallback service).
+# The test program drops pam_wrapper from LD_PRELOAD at start (TestEnvironment::prepare), so the programs it runs
+# do not load it.
 # Exits 77 (skipped) when pam_wrapper is missing.
 set -euo pipefail
 

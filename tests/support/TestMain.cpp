@@ -41,6 +41,11 @@ QString freshDataHome() {
 }
 
 void prepare() {
+    // pam_wrapper (tests/harness/pam-env.sh) serves this program only: every process that loads it claims one of
+    // a few dozen shared configuration folders, and the programs a test starts would fight over them.
+    QList<QByteArray> preload = qgetenv("LD_PRELOAD").split(':');
+    preload.removeIf([](const QByteArray& library) { return library.contains("libpam_wrapper"); });
+    qputenv("LD_PRELOAD", preload.join(':'));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", QFile::encodeName(makeFolder(QStringLiteral("data"))));

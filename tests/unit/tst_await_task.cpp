@@ -62,6 +62,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QK_AWAIT_NEVER"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TMPDIR"), TestEnvironment::root()); // what it leaves goes with ours
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aTaskThatNeverEndsStopsTheProgram")});
         QVERIFY(child.waitForFinished(30000));

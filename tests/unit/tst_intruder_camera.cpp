@@ -244,9 +244,13 @@ private Q_SLOTS:
     void awaitedFromAWorkerThread() {
         IntruderCameraService& service = IntruderCameraService::shared();
         service.setCameraForTesting(std::make_unique<FrameSource>(CameraAccess::authorized, Behaviour::deliver, m_log));
-        // The awaiting coroutine resumes on the worker thread, in the event loop waitFor() runs there.
-        QFuture<std::optional<QString>> worker =
-            QtConcurrent::run([&service] { return awaitTask(service.captureSnapshot()); });
+        // The awaiting coroutine resumes on the worker thread, in the event loop awaitTask() runs there; what was
+        // left to delete there goes before the thread returns to the pool, which runs no event loop.
+        QFuture<std::optional<QString>> worker = QtConcurrent::run([&service] {
+            std::optional<QString> photo = awaitTask(service.captureSnapshot());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return photo;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
         QVERIFY(worker.result());
         QVERIFY(QFileInfo::exists(*worker.result()));

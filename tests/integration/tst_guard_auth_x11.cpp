@@ -57,7 +57,7 @@ private Q_SLOTS:
             QCOMPARE(store->events().first().targetName, QStringLiteral("Editor"));
             QCOMPARE(store->events().first().detail, QStringLiteral("Authentication cancelled."));
             QVERIFY(isStopped(client.pid()));
-            QVERIFY(promptIsUp(overlay, true));
+            QTRY_VERIFY(promptIsUp(overlay, true)); // the grab comes back once the dialog has gone
             QVERIFY(enterPIN(overlay, QStringLiteral("2468")));
         }
         QTRY_VERIFY(!isStopped(client.pid()));

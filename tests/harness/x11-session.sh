@@ -41,7 +41,8 @@ fi
 mkdir -p "$harness_dir/config" "$harness_dir/cache"
 XDG_CONFIG_HOME="$harness_dir/config" XDG_CACHE_HOME="$harness_dir/cache" \
     /usr/bin/openbox --sm-disable >"$harness_dir/openbox.log" 2>&1 &
-wm_ready() { /usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+# Openbox names its client list once it has set itself up and manages windows (its check window comes earlier).
+wm_ready() { /usr/bin/xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'; }
 started openbox "$harness_dir/openbox.log" wm_ready
 
 export QT_QPA_PLATFORM=xcb

@@ -76,6 +76,17 @@ QPoint centreOf(QWidget* widget) {
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// A plain white window of ours with that title, shown over `geometry`.
+void showWhite(QWidget& window, const QString& title, const QRect& geometry) {
+    window.setWindowTitle(title);
+    window.setAutoFillBackground(true);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setGeometry(geometry);
+    window.show();
+}
+
 bool closeTo(const QColor& a, const QColor& b) {
     return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
 }
@@ -339,13 +350,7 @@ private Q_SLOTS:
         // below is one whose content the X server does not repaint by itself (no background), like most
         // programs' windows: right after the old shield goes, the screen still shows the shield there.
         QWidget below;
-        below.setWindowTitle(QStringLiteral("qk-below"));
-        below.setAutoFillBackground(true);
-        QPalette white = below.palette();
-        white.setColor(QPalette::Window, Qt::white);
-        below.setPalette(white);
-        below.setGeometry(600, 420, 300, 200);
-        below.show();
+        showWhite(below, QStringLiteral("qk-below"), QRect(600, 420, 300, 200));
         QVERIFY(QTest::qWaitForWindowExposed(&below));
         const QPoint probe = below.geometry().center();
         QTRY_COMPARE(screenPixel(probe), QColor(Qt::white));
@@ -459,13 +464,7 @@ private Q_SLOTS:
         QVERIFY(!Compositor::isActive());
         // A white desktop, so the shield's darkened picture of it is no black either.
         QWidget desktop(nullptr, Qt::FramelessWindowHint);
-        desktop.setWindowTitle(QStringLiteral("qk-white-desktop"));
-        desktop.setAutoFillBackground(true);
-        QPalette white = desktop.palette();
-        white.setColor(QPalette::Window, Qt::white);
-        desktop.setPalette(white);
-        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        desktop.show();
+        showWhite(desktop, QStringLiteral("qk-white-desktop"), QGuiApplication::primaryScreen()->geometry());
         QVERIFY(QTest::qWaitForWindowExposed(&desktop));
         QTRY_COMPARE(screenPixel(QPoint(5, 5)), QColor(Qt::white));
 

@@ -49,6 +49,16 @@ void ScreenHeader::addAction(QWidget* action) {
     m_actions->addWidget(action, 0, Qt::AlignVCenter);
 }
 
+QVBoxLayout* ScreenHeader::frame(QWidget* screen) {
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setParent(screen);
+    column->addWidget(this);
+    column->addWidget(new Divider(screen));
+    return column;
+}
+
 Divider::Divider(QWidget* parent) : QWidget(parent) {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

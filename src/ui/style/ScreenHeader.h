@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 // The header row of a main-window screen: the title (title-2, bold) over a caption subtitle in the secondary
 // foreground, the screen's actions at the trailing end; 20 pixels left and right, 14 top and bottom.
@@ -19,6 +20,10 @@ public:
     void setSubtitle(const QString& subtitle);
     // Appends a control at the trailing end, after those added before.
     void addAction(QWidget* action);
+
+    // Lays `screen` out as every main-window screen is: a column without spacing of this header and a divider;
+    // the screen adds the rest (banner, search field, list or empty state) to the returned column.
+    QVBoxLayout* frame(QWidget* screen);
 
 private:
     QLabel* m_title;

@@ -1,0 +1,108 @@
+#include "ui/models/AuditEventsModel.h"
+
+#include "store/VaultStore.h"
+#include "ui/style/OmbrelBrand.h"
+#include "ui/style/RelativeTime.h"
+
+namespace {
+bool sameEvent(const AuditEvent& a, const AuditEvent& b) {
+    return a.id == b.id && a.timestamp == b.timestamp && a.kind == b.kind && a.targetName == b.targetName &&
+           a.detail == b.detail && a.photoPath == b.photoPath;
+}
+} // namespace
+
+AuditEventsModel::AuditEventsModel(VaultStore& store, QObject* parent)
+    : RecordListModel(parent), m_store(store), m_rows(store.events()) {
+    refreshRelativeTimes();
+    connect(&store, &VaultStore::eventsChanged, this, [this] {
+        replaceRows(
+            m_rows, m_store.events(), [](const AuditEvent& event) { return event.id; }, &sameEvent);
+        refreshRelativeTimes();
+    });
+    connect(&store, &VaultStore::nowTickChanged, this, &AuditEventsModel::refreshRelativeTimes);
+}
+
+int AuditEventsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QString AuditEventsModel::symbolFor(AuditEvent::Kind kind) {
+    switch (kind) {
+    case AuditEvent::Kind::appUnlocked:
+    case AuditEvent::Kind::fileUnlocked:
+        return QStringLiteral("lock.open.fill");
+    case AuditEvent::Kind::appDenied:
+        return QStringLiteral("hand.raised.fill");
+    case AuditEvent::Kind::fileLocked:
+    case AuditEvent::Kind::vaultLocked:
+        return QStringLiteral("lock.fill");
+    case AuditEvent::Kind::vaultMounted:
+        return QStringLiteral("folder.fill");
+    case AuditEvent::Kind::systemAutoLock:
+        return QStringLiteral("moon.zzz.fill");
+    }
+    return QStringLiteral("lock.fill");
+}
+
+ColorRef AuditEventsModel::colorFor(AuditEvent::Kind kind) {
+    switch (kind) {
+    case AuditEvent::Kind::appUnlocked:
+    case AuditEvent::Kind::fileUnlocked:
+    case AuditEvent::Kind::vaultMounted:
+        return &OmbrelBrand::success;
+    case AuditEvent::Kind::appDenied:
+        return &OmbrelBrand::danger;
+    case AuditEvent::Kind::fileLocked:
+    case AuditEvent::Kind::vaultLocked:
+    case AuditEvent::Kind::systemAutoLock:
+        return &OmbrelBrand::accent;
+    }
+    return &OmbrelBrand::accent;
+}
+
+QString AuditEventsModel::relativeTime(const AuditEvent& event) const {
+    return RelativeTime::text(event.timestamp, m_store.nowTick());
+}
+
+void AuditEventsModel::refreshRelativeTimes() {
+    refreshCached(
+        m_rows, m_times, [](const AuditEvent& event) { return event.id; },
+        [this](const AuditEvent& event) { return relativeTime(event); }, {RelativeTimeRole});
+}
+
+QVariant AuditEventsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const AuditEvent& event = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case TargetRole:
+        return event.targetName;
+    case IdRole:
+        return event.id;
+    case TimestampRole:
+        return event.timestamp.toDateTime();
+    case KindRole:
+        return int(event.kind);
+    case KindRawRole:
+        return AuditEvent::rawValue(event.kind);
+    case DetailRole:
+        return event.detail;
+    case PhotoPathRole:
+        return event.photoPath ? QVariant(*event.photoPath) : QVariant();
+    case SymbolRole:
+        return symbolFor(event.kind);
+    case RelativeTimeRole:
+        return relativeTime(event);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AuditEventsModel::roleNames() const {
+    return {{Qt::DisplayRole, "display"}, {IdRole, "id"},
+            {TimestampRole, "timestamp"}, {KindRole, "kind"},
+            {KindRawRole, "kindRaw"},     {TargetRole, "targetName"},
+            {DetailRole, "detail"},       {PhotoPathRole, "photoPath"},
+            {SymbolRole, "symbol"},       {RelativeTimeRole, "relativeTime"}};
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "records/LockedApp.h"
+#include "ui/models/RecordListModel.h"
+
+#include <QHash>
+
+#include <optional>
+
+class VaultStore;
+
+// The store's locked apps in store order (sorted by name), with their unlock state. The unlock state follows the
+// store's unlock windows and clock tick; only rows whose state or remaining-time text changed are reported.
+class LockedAppsModel : public RecordListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, // QString, the desktop-entry id
+        NameRole,                  // QString (also Qt::DisplayRole)
+        AppPathRole,               // QString, the desktop entry's path
+        IsEnabledRole,             // bool, protection on
+        FakeCrashRole,             // bool, decoy alert on
+        IsUnlockedRole,            // bool, VaultStore::isAppCurrentlyUnlocked
+        RemainingTextRole,         // QString, VaultStore::remainingUnlockText; a null QVariant when locked
+    };
+
+    explicit LockedAppsModel(VaultStore& store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The record of `row` as the store holds it.
+    const LockedApp& app(int row) const { return m_rows.at(row); }
+    // The row of the app with `id`; -1 when there is none.
+    int rowOf(const QString& id) const;
+
+private:
+    struct UnlockState {
+        bool unlocked = false;
+        std::optional<QString> remaining;
+        bool operator==(const UnlockState&) const = default;
+    };
+    UnlockState unlockState(const LockedApp& app) const;
+    void refreshUnlockStates();
+
+    VaultStore& m_store;
+    QList<LockedApp> m_rows;
+    QHash<QString, UnlockState> m_states;
+};

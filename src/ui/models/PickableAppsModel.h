@@ -1,0 +1,32 @@
+#pragma once
+
+#include "records/InstalledAppInfo.h"
+#include "ui/models/RecordListModel.h"
+
+class VaultStore;
+
+// The installed applications that are not locked yet, in the store's order (sorted by name): the app picker's
+// list. An app leaves it as soon as the store locks it, and the list follows each rescan.
+class PickableAppsModel : public RecordListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, // QString, the desktop-entry id
+        NameRole,                  // QString (also Qt::DisplayRole)
+        PathRole,                  // QString, the desktop entry's path
+    };
+
+    explicit PickableAppsModel(VaultStore& store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const InstalledAppInfo& app(int row) const { return m_rows.at(row); }
+
+private:
+    QList<InstalledAppInfo> pickable() const;
+
+    VaultStore& m_store;
+    QList<InstalledAppInfo> m_rows;
+};

@@ -1,0 +1,82 @@
+#include "ui/models/ProtectedFilesModel.h"
+
+#include "store/VaultStore.h"
+
+#include <QUrl>
+
+#include <utility>
+
+ProtectedFilesModel::ProtectedFilesModel(VaultStore& store, QObject* parent)
+    : RecordListModel(parent), m_store(store), m_rows(store.protectedFiles()), m_busy(store.busyFileIDs()) {
+    connect(&store, &VaultStore::protectedFilesChanged, this, [this] {
+        replaceRows(
+            m_rows, m_store.protectedFiles(), [](const ProtectedFileItem& item) { return item.id; },
+            [](const ProtectedFileItem& a, const ProtectedFileItem& b) { return a == b; });
+    });
+    connect(&store, &VaultStore::busyFileIDsChanged, this, [this] {
+        const QSet<QUuid> before = std::exchange(m_busy, m_store.busyFileIDs());
+        refreshWhereDiffers(
+            m_rows, [&before](const ProtectedFileItem& item) { return before.contains(item.id); },
+            [this](const ProtectedFileItem& item) { return m_busy.contains(item.id); }, {IsBusyRole});
+    });
+}
+
+int ProtectedFilesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ProtectedFilesModel::rowOf(const QUuid& id) const {
+    for (qsizetype row = 0; row < m_rows.size(); ++row)
+        if (m_rows.at(row).id == id)
+            return int(row);
+    return -1;
+}
+
+QString ProtectedFilesModel::symbolFor(const ProtectedFileItem& item) {
+    if (item.isDirectory)
+        return item.isLocked ? QStringLiteral("folder.fill.badge.minus") : QStringLiteral("folder.fill");
+    return item.isLocked ? QStringLiteral("lock.doc.fill") : QStringLiteral("doc.fill");
+}
+
+QString ProtectedFilesModel::folderOf(const ProtectedFileItem& item) {
+    return QUrl::fromLocalFile(item.originalPath)
+        .adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)
+        .toLocalFile();
+}
+
+QVariant ProtectedFilesModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ProtectedFileItem& item = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return item.originalName;
+    case IdRole:
+        return item.id;
+    case OriginalPathRole:
+        return item.originalPath;
+    case LockedPathRole:
+        return item.lockedPath;
+    case IsDirectoryRole:
+        return item.isDirectory;
+    case IsLockedRole:
+        return item.isLocked;
+    case IsBusyRole:
+        return m_busy.contains(item.id);
+    case FolderPathRole:
+        return folderOf(item);
+    case SymbolRole:
+        return symbolFor(item);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ProtectedFilesModel::roleNames() const {
+    return {{Qt::DisplayRole, "display"},   {IdRole, "id"},
+            {NameRole, "originalName"},     {OriginalPathRole, "originalPath"},
+            {LockedPathRole, "lockedPath"}, {IsDirectoryRole, "isDirectory"},
+            {IsLockedRole, "isLocked"},     {IsBusyRole, "isBusy"},
+            {FolderPathRole, "folderPath"}, {SymbolRole, "symbol"}};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "records/ProtectedFileItem.h"
+#include "ui/models/RecordListModel.h"
+
+#include <QSet>
+#include <QUuid>
+
+class VaultStore;
+
+// The store's sealed items in store order (newest first), with their busy mark.
+class ProtectedFilesModel : public RecordListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, // QUuid
+        NameRole,                  // QString, originalName (also Qt::DisplayRole)
+        OriginalPathRole,          // QString
+        LockedPathRole,            // QString, the container
+        IsDirectoryRole,           // bool
+        IsLockedRole,              // bool, sealed
+        IsBusyRole,                // bool, an unseal or reseal is running (busyFileIDs)
+        FolderPathRole,            // QString, the folder that holds originalPath
+        SymbolRole,                // QString, the item's symbol by kind and state
+    };
+
+    explicit ProtectedFilesModel(VaultStore& store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const ProtectedFileItem& item(int row) const { return m_rows.at(row); }
+    int rowOf(const QUuid& id) const;
+
+    // "folder.fill.badge.minus", "folder.fill", "lock.doc.fill" or "doc.fill".
+    static QString symbolFor(const ProtectedFileItem& item);
+    // The folder that holds the item's original path.
+    static QString folderOf(const ProtectedFileItem& item);
+
+private:
+    VaultStore& m_store;
+    QList<ProtectedFileItem> m_rows;
+    QSet<QUuid> m_busy;
+};

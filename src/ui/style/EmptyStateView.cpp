@@ -65,5 +65,6 @@ KitButton* EmptyStateView::setAction(const QString& title) {
     // Below the text, above the lower stretch.
     layout->insertSpacing(layout->count() - 1, 8);
     layout->insertWidget(layout->count() - 1, m_action, 0, Qt::AlignHCenter);
+    m_action->show();
     return m_action;
 }

@@ -2,7 +2,7 @@
 
 #include "base/Failure.h"
 
-#include <QTextStream>
+#include <QDebug>
 
 namespace StoreTasks {
 
@@ -17,11 +17,7 @@ void reportEscaped(const QString& ownerClass, std::exception_ptr error) noexcept
     } catch (...) {
         what = QStringLiteral("an unknown error");
     }
-    try {
-        QTextStream err(stderr);
-        err << "Quietkeep: a task of " << ownerClass << " failed: " << what << Qt::endl;
-    } catch (...) {
-    }
+    qWarning().noquote() << "Quietkeep: a task of" << ownerClass << "failed:" << what;
 }
 
 QCoro::Task<> guarded(QString ownerClass, QCoro::Task<> operation) {

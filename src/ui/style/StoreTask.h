@@ -11,8 +11,8 @@
 
 // The one way a widget starts an asynchronous store operation. The control starts a task and returns at once; the
 // task is not kept, runs to its end even when the widget is gone, and the widget learns the outcome from the store
-// (its lists, busy sets and banner). Every error that escapes the task is caught and reported on the console, so
-// none is lost in a discarded task.
+// (its lists, busy sets and banner). Every error that escapes the task is caught and reported as a warning on the
+// console, so none is lost in a discarded task.
 //
 // The rule after an await: the widget may have been closed and deleted by then. Code that goes on after a
 // co_await touches the widget only through the QPointer it is handed, checked after EVERY co_await. The body never
@@ -40,7 +40,7 @@
 
 namespace StoreTasks {
 
-// Writes the escaped error to the console with the owner's class; never throws.
+// Writes the escaped error as a warning with the owner's class; never throws.
 void reportEscaped(const QString& ownerClass, std::exception_ptr error) noexcept;
 
 QCoro::Task<> guarded(QString ownerClass, QCoro::Task<> operation);

@@ -1,7 +1,12 @@
 #include "ui/style/CardList.h"
 
+#include "ui/style/KitPainting.h"
+#include "ui/style/OmbrelBrand.h"
+#include "ui/style/Palette.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,6 +22,27 @@ CardList::CardList(QWidget* parent) : QScrollArea(parent), m_container(new QWidg
     m_column->addStretch(1);
     setWidget(m_container);
     viewport()->installEventFilter(this);
+    styleScrollBar();
+}
+
+// A thin scroll bar in the brand's text colour, drawn again for each appearance.
+void CardList::styleScrollBar() {
+    const QColor handle = withOpacity(OmbrelBrand::primaryText(), 0.25);
+    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                                         " min-height: 28px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                         " { background: transparent; }")
+                              .arg(handle.name(QColor::HexArgb));
+    if (verticalScrollBar()->styleSheet() != sheet)
+        verticalScrollBar()->setStyleSheet(sheet);
+}
+
+void CardList::changeEvent(QEvent* event) {
+    if (KitPainting::isAppearanceChange(event->type()))
+        styleScrollBar();
+    QScrollArea::changeEvent(event);
 }
 
 void CardList::setSpacing(int spacing) {

@@ -44,9 +44,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
+    void styleScrollBar();
     void buildUpTo(int rows);
     void buildLater();
     QWidget* makeCard(int row);

@@ -5,6 +5,7 @@
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextStyles.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,7 +37,12 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
     m_text->setWordWrap(true);
     m_text->setMaximumWidth(textWidth);
     m_text->setVisible(!text.isEmpty());
-    layout->addWidget(m_text, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment, so the wrapped text gets the height its lines need.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_text, 100);
+    centred->addStretch(1);
+    layout->addLayout(centred);
 
     layout->addStretch(1);
 }

@@ -166,7 +166,7 @@ const QList<Symbol>& table() {
         {"circle.lefthalf.filled", "", Layers::halfCircle},
         {"sun.max.fill", "weather-clear-symbolic", Layers::single},
         {"moon.stars.fill", "weather-clear-night-symbolic", Layers::single},
-        {"moon.zzz.fill", "night-light-symbolic", Layers::single},
+        {"moon.zzz.fill", "weather-few-clouds-night-symbolic", Layers::single},
         // Alerts and devices.
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic", Layers::filledHoles},
         {"exclamationmark.triangle", "dialog-warning-symbolic", Layers::single},

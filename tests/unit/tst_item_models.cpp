@@ -91,7 +91,7 @@ private Q_SLOTS:
         store.addLockedApp({QStringLiteral("org.example.Zeta"), QStringLiteral("Zeta"), QStringLiteral("/z")});
         QCOMPARE(log.take(), QStringList{"insert 3-3"});
         // A changed record is one data change.
-        store.toggleFakeCrash(model.app(2));
+        store.toggleFakeCrash(model.record(2));
         QCOMPARE(log.take(), QStringList{"change 2-2"});
         QVERIFY(model.index(2, 0).data(LockedAppsModel::FakeCrashRole).toBool());
         // Two rows removed apart, one new: each its own step.
@@ -237,7 +237,7 @@ private Q_SLOTS:
         PickableAppsModel model(store);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ChangeLog log(&model);
-        store.addLockedApp(model.app(1));
+        store.addLockedApp(model.record(1));
         QCOMPARE(log.take(), QStringList{"remove 1-1"});
         QCOMPARE(column(model, PickableAppsModel::IdRole), (QStringList{"a", "c"}));
         store.removeLockedApp(store.lockedApps().first());

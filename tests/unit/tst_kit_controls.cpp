@@ -2,15 +2,19 @@
 // cards, the spinner, the empty state, the banner row and the search field; and the task helper's error rule.
 #include "store/VaultStore.h"
 #include "support/TestMain.h"
+#include "ui/style/AppTheme.h"
+#include "ui/style/CapsuleBadge.h"
 #include "ui/style/CardFrame.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/EmptyStateView.h"
 #include "ui/style/KitButton.h"
+#include "ui/style/OmbrelBrand.h"
 #include "ui/style/SearchField.h"
 #include "ui/style/SegmentedControl.h"
 #include "ui/style/Spinner.h"
 #include "ui/style/StatusBannerRow.h"
 #include "ui/style/StoreTask.h"
+#include "ui/style/TextStyles.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -235,6 +239,21 @@ private Q_SLOTS:
         QTest::keyClick(card, Qt::Key_Space);
         press(card);
         QCOMPARE(clicked.size(), 3);
+    }
+
+    void aCountBadgeReadsItsNumber() {
+        auto* badge = new CapsuleBadge(QStringLiteral("0"), TextStyles::system(10, QFont::Bold), QMargins(6, 2, 6, 2),
+                                       ColorRef(&OmbrelBrand::accent, 0.18), &OmbrelBrand::accentSoft);
+        Window window(badge);
+        badge->setCount(12);
+        QCOMPARE(badge->text(), QStringLiteral("12"));
+        QCOMPARE(accessible(badge)->role(), QAccessible::StaticText);
+        QCOMPARE(accessible(badge)->text(QAccessible::Name), QStringLiteral("12"));
+        // The text colour follows the appearance.
+        AppThemeModes::applyToApp(AppThemeMode::light);
+        QCOMPARE(badge->palette().color(QPalette::WindowText), OmbrelBrand::accentSoftColor().light);
+        AppThemeModes::applyToApp(AppThemeMode::dark);
+        QCOMPARE(badge->palette().color(QPalette::WindowText), OmbrelBrand::accentSoftColor().dark);
     }
 
     void aSpinnerIsBusyWhileShown() {

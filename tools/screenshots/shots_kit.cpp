@@ -248,7 +248,7 @@ QWidget* containersSheet(ShotContext& context) {
     list->setSpacing(8);
     auto* events = new AuditEventsModel(context.store, list);
     list->setModel(events, [events](const QModelIndex& index) {
-        const AuditEvent& event = events->event(index.row());
+        const AuditEvent& event = events->record(index.row());
         auto* card = new CardFrame(11);
         auto* line = new QHBoxLayout(card);
         line->setContentsMargins(12, 12, 12, 12);

@@ -4,26 +4,19 @@
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/RelativeTime.h"
 
-namespace {
-bool sameEvent(const AuditEvent& a, const AuditEvent& b) {
+bool sameRecord(const AuditEvent& a, const AuditEvent& b) {
     return a.id == b.id && a.timestamp == b.timestamp && a.kind == b.kind && a.targetName == b.targetName &&
            a.detail == b.detail && a.photoPath == b.photoPath;
 }
-} // namespace
 
-AuditEventsModel::AuditEventsModel(VaultStore& store, QObject* parent)
-    : RecordListModel(parent), m_store(store), m_rows(store.events()) {
+AuditEventsModel::AuditEventsModel(VaultStore& store, QObject* parent) : RecordRowsModel(parent), m_store(store) {
+    m_rows = store.events();
     refreshRelativeTimes();
     connect(&store, &VaultStore::eventsChanged, this, [this] {
-        replaceRows(
-            m_rows, m_store.events(), [](const AuditEvent& event) { return event.id; }, &sameEvent);
+        follow(m_store.events());
         refreshRelativeTimes();
     });
     connect(&store, &VaultStore::nowTickChanged, this, &AuditEventsModel::refreshRelativeTimes);
-}
-
-int AuditEventsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QString AuditEventsModel::symbolFor(AuditEvent::Kind kind) {
@@ -66,14 +59,15 @@ QString AuditEventsModel::relativeTime(const AuditEvent& event) const {
 
 void AuditEventsModel::refreshRelativeTimes() {
     refreshCached(
-        m_rows, m_times, [](const AuditEvent& event) { return event.id; },
+        m_rows, m_times, [](const AuditEvent& event) { return recordKey(event); },
         [this](const AuditEvent& event) { return relativeTime(event); }, {RelativeTimeRole});
 }
 
 QVariant AuditEventsModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const AuditEvent* found = recordAt(index);
+    if (!found)
         return {};
-    const AuditEvent& event = m_rows.at(index.row());
+    const AuditEvent& event = *found;
     switch (role) {
     case Qt::DisplayRole:
     case TargetRole:

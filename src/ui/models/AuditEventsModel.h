@@ -9,9 +9,15 @@
 
 class VaultStore;
 
+inline QUuid recordKey(const AuditEvent& event) {
+    return event.id;
+}
+// Events have no equality of their own: the same event is the same in every field.
+bool sameRecord(const AuditEvent& a, const AuditEvent& b);
+
 // The store's audit trail in store order (newest first, at most 100), with each event's time since it happened,
 // kept current on the store's clock tick (only rows whose text changed are reported).
-class AuditEventsModel : public RecordListModel {
+class AuditEventsModel : public RecordRowsModel<AuditEvent> {
     Q_OBJECT
 public:
     enum Role {
@@ -28,11 +34,8 @@ public:
 
     explicit AuditEventsModel(VaultStore& store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    const AuditEvent& event(int row) const { return m_rows.at(row); }
 
     // The symbol and colour of an event's kind.
     static QString symbolFor(AuditEvent::Kind kind);
@@ -43,6 +46,5 @@ private:
     void refreshRelativeTimes();
 
     VaultStore& m_store;
-    QList<AuditEvent> m_rows;
     QHash<QUuid, QString> m_times;
 };

@@ -2,13 +2,11 @@
 
 #include "store/VaultStore.h"
 
-LockedAppsModel::LockedAppsModel(VaultStore& store, QObject* parent)
-    : RecordListModel(parent), m_store(store), m_rows(store.lockedApps()) {
+LockedAppsModel::LockedAppsModel(VaultStore& store, QObject* parent) : RecordRowsModel(parent), m_store(store) {
+    m_rows = store.lockedApps();
     refreshUnlockStates();
     connect(&store, &VaultStore::lockedAppsChanged, this, [this] {
-        replaceRows(
-            m_rows, m_store.lockedApps(), [](const LockedApp& app) { return app.id; },
-            [](const LockedApp& a, const LockedApp& b) { return a == b; });
+        follow(m_store.lockedApps());
         refreshUnlockStates();
     });
     for (auto signal :
@@ -17,31 +15,21 @@ LockedAppsModel::LockedAppsModel(VaultStore& store, QObject* parent)
         connect(&store, signal, this, &LockedAppsModel::refreshUnlockStates);
 }
 
-int LockedAppsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int LockedAppsModel::rowOf(const QString& id) const {
-    for (qsizetype row = 0; row < m_rows.size(); ++row)
-        if (m_rows.at(row).id == id)
-            return int(row);
-    return -1;
-}
-
 LockedAppsModel::UnlockState LockedAppsModel::unlockState(const LockedApp& app) const {
     return {m_store.isAppCurrentlyUnlocked(app.id), m_store.remainingUnlockText(app.id)};
 }
 
 void LockedAppsModel::refreshUnlockStates() {
     refreshCached(
-        m_rows, m_states, [](const LockedApp& app) { return app.id; },
+        m_rows, m_states, [](const LockedApp& app) { return recordKey(app); },
         [this](const LockedApp& app) { return unlockState(app); }, {IsUnlockedRole, RemainingTextRole});
 }
 
 QVariant LockedAppsModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const LockedApp* found = recordAt(index);
+    if (!found)
         return {};
-    const LockedApp& app = m_rows.at(index.row());
+    const LockedApp& app = *found;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

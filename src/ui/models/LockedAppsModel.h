@@ -9,9 +9,13 @@
 
 class VaultStore;
 
+inline QString recordKey(const LockedApp& app) {
+    return app.id;
+}
+
 // The store's locked apps in store order (sorted by name), with their unlock state. The unlock state follows the
 // store's unlock windows and clock tick; only rows whose state or remaining-time text changed are reported.
-class LockedAppsModel : public RecordListModel {
+class LockedAppsModel : public RecordRowsModel<LockedApp> {
     Q_OBJECT
 public:
     enum Role {
@@ -26,14 +30,8 @@ public:
 
     explicit LockedAppsModel(VaultStore& store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    // The record of `row` as the store holds it.
-    const LockedApp& app(int row) const { return m_rows.at(row); }
-    // The row of the app with `id`; -1 when there is none.
-    int rowOf(const QString& id) const;
 
 private:
     struct UnlockState {
@@ -45,6 +43,5 @@ private:
     void refreshUnlockStates();
 
     VaultStore& m_store;
-    QList<LockedApp> m_rows;
     QHash<QString, UnlockState> m_states;
 };

@@ -2,15 +2,10 @@
 
 #include "store/VaultStore.h"
 
-PickableAppsModel::PickableAppsModel(VaultStore& store, QObject* parent)
-    : RecordListModel(parent), m_store(store), m_rows(pickable()) {
-    auto follow = [this] {
-        replaceRows(
-            m_rows, pickable(), [](const InstalledAppInfo& app) { return app.id; },
-            [](const InstalledAppInfo& a, const InstalledAppInfo& b) { return a == b; });
-    };
-    connect(&store, &VaultStore::installedAppsChanged, this, follow);
-    connect(&store, &VaultStore::lockedAppsChanged, this, follow);
+PickableAppsModel::PickableAppsModel(VaultStore& store, QObject* parent) : RecordRowsModel(parent), m_store(store) {
+    m_rows = pickable();
+    connect(&store, &VaultStore::installedAppsChanged, this, [this] { follow(pickable()); });
+    connect(&store, &VaultStore::lockedAppsChanged, this, [this] { follow(pickable()); });
 }
 
 QList<InstalledAppInfo> PickableAppsModel::pickable() const {
@@ -24,14 +19,11 @@ QList<InstalledAppInfo> PickableAppsModel::pickable() const {
     return apps;
 }
 
-int PickableAppsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
 QVariant PickableAppsModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const InstalledAppInfo* found = recordAt(index);
+    if (!found)
         return {};
-    const InstalledAppInfo& app = m_rows.at(index.row());
+    const InstalledAppInfo& app = *found;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

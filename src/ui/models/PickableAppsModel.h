@@ -5,9 +5,13 @@
 
 class VaultStore;
 
+inline QString recordKey(const InstalledAppInfo& app) {
+    return app.id;
+}
+
 // The installed applications that are not locked yet, in the store's order (sorted by name): the app picker's
 // list. An app leaves it as soon as the store locks it, and the list follows each rescan.
-class PickableAppsModel : public RecordListModel {
+class PickableAppsModel : public RecordRowsModel<InstalledAppInfo> {
     Q_OBJECT
 public:
     enum Role {
@@ -18,15 +22,11 @@ public:
 
     explicit PickableAppsModel(VaultStore& store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    const InstalledAppInfo& app(int row) const { return m_rows.at(row); }
 
 private:
     QList<InstalledAppInfo> pickable() const;
 
     VaultStore& m_store;
-    QList<InstalledAppInfo> m_rows;
 };

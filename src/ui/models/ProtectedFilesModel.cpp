@@ -7,29 +7,15 @@
 #include <utility>
 
 ProtectedFilesModel::ProtectedFilesModel(VaultStore& store, QObject* parent)
-    : RecordListModel(parent), m_store(store), m_rows(store.protectedFiles()), m_busy(store.busyFileIDs()) {
-    connect(&store, &VaultStore::protectedFilesChanged, this, [this] {
-        replaceRows(
-            m_rows, m_store.protectedFiles(), [](const ProtectedFileItem& item) { return item.id; },
-            [](const ProtectedFileItem& a, const ProtectedFileItem& b) { return a == b; });
-    });
+    : RecordRowsModel(parent), m_store(store), m_busy(store.busyFileIDs()) {
+    m_rows = store.protectedFiles();
+    connect(&store, &VaultStore::protectedFilesChanged, this, [this] { follow(m_store.protectedFiles()); });
     connect(&store, &VaultStore::busyFileIDsChanged, this, [this] {
         const QSet<QUuid> before = std::exchange(m_busy, m_store.busyFileIDs());
         refreshWhereDiffers(
             m_rows, [&before](const ProtectedFileItem& item) { return before.contains(item.id); },
             [this](const ProtectedFileItem& item) { return m_busy.contains(item.id); }, {IsBusyRole});
     });
-}
-
-int ProtectedFilesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int ProtectedFilesModel::rowOf(const QUuid& id) const {
-    for (qsizetype row = 0; row < m_rows.size(); ++row)
-        if (m_rows.at(row).id == id)
-            return int(row);
-    return -1;
 }
 
 QString ProtectedFilesModel::symbolFor(const ProtectedFileItem& item) {
@@ -45,9 +31,10 @@ QString ProtectedFilesModel::folderOf(const ProtectedFileItem& item) {
 }
 
 QVariant ProtectedFilesModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const ProtectedFileItem* found = recordAt(index);
+    if (!found)
         return {};
-    const ProtectedFileItem& item = m_rows.at(index.row());
+    const ProtectedFileItem& item = *found;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

@@ -8,8 +8,12 @@
 
 class VaultStore;
 
+inline QUuid recordKey(const ProtectedFileItem& item) {
+    return item.id;
+}
+
 // The store's sealed items in store order (newest first), with their busy mark.
-class ProtectedFilesModel : public RecordListModel {
+class ProtectedFilesModel : public RecordRowsModel<ProtectedFileItem> {
     Q_OBJECT
 public:
     enum Role {
@@ -26,12 +30,8 @@ public:
 
     explicit ProtectedFilesModel(VaultStore& store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    const ProtectedFileItem& item(int row) const { return m_rows.at(row); }
-    int rowOf(const QUuid& id) const;
 
     // "folder.fill.badge.minus", "folder.fill", "lock.doc.fill" or "doc.fill".
     static QString symbolFor(const ProtectedFileItem& item);
@@ -40,6 +40,5 @@ public:
 
 private:
     VaultStore& m_store;
-    QList<ProtectedFileItem> m_rows;
     QSet<QUuid> m_busy;
 };

@@ -120,3 +120,47 @@ void RecordListModel::replaceRows(QList<Record>& rows, const QList<Record>& next
     }
     refreshRows([&changed](int row) { return changed.at(row); }, {});
 }
+
+// Equality of two records for the models; a record type without operator== declares its own overload.
+template <typename Record> bool sameRecord(const Record& a, const Record& b) {
+    return a == b;
+}
+
+// A RecordListModel holding its rows as records. A model over `Record` declares `recordKey(const Record&)` (the id
+// that identifies a row) before it derives from this.
+template <typename Record> class RecordRowsModel : public RecordListModel {
+public:
+    using RecordListModel::RecordListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+
+    // The record of `row` as the store holds it.
+    const Record& record(int row) const { return m_rows.at(row); }
+
+    // The row of the record with `key`; -1 when there is none.
+    template <typename Key> int rowOf(const Key& key) const {
+        for (qsizetype row = 0; row < m_rows.size(); ++row)
+            if (recordKey(m_rows.at(row)) == key)
+                return int(row);
+        return -1;
+    }
+
+protected:
+    // The record of a valid index of this model, for data(); nullptr otherwise.
+    const Record* recordAt(const QModelIndex& index) const {
+        const bool valid = checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
+                                                 QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
+        return valid ? &m_rows.at(index.row()) : nullptr;
+    }
+
+    // Makes the rows the store's new list.
+    void follow(const QList<Record>& next) {
+        replaceRows(
+            m_rows, next, [](const Record& record) { return recordKey(record); },
+            [](const Record& a, const Record& b) { return sameRecord(a, b); });
+    }
+
+    QList<Record> m_rows;
+};

@@ -6,13 +6,9 @@
 #include <utility>
 
 VaultsModel::VaultsModel(VaultStore& store, QObject* parent)
-    : RecordListModel(parent), m_store(store), m_rows(store.vaults()), m_mounted(store.mountedVaults()),
-      m_busy(store.busyVaultIDs()) {
-    connect(&store, &VaultStore::vaultsChanged, this, [this] {
-        replaceRows(
-            m_rows, m_store.vaults(), [](const EncryptedVault& vault) { return vault.id; },
-            [](const EncryptedVault& a, const EncryptedVault& b) { return a == b; });
-    });
+    : RecordRowsModel(parent), m_store(store), m_mounted(store.mountedVaults()), m_busy(store.busyVaultIDs()) {
+    m_rows = store.vaults();
+    connect(&store, &VaultStore::vaultsChanged, this, [this] { follow(m_store.vaults()); });
     connect(&store, &VaultStore::mountedVaultsChanged, this, [this] {
         const QHash<QUuid, QString> before = std::exchange(m_mounted, m_store.mountedVaults());
         auto mountOf = [](const QHash<QUuid, QString>& table, const EncryptedVault& vault) {
@@ -31,21 +27,11 @@ VaultsModel::VaultsModel(VaultStore& store, QObject* parent)
     });
 }
 
-int VaultsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int VaultsModel::rowOf(const QUuid& id) const {
-    for (qsizetype row = 0; row < m_rows.size(); ++row)
-        if (m_rows.at(row).id == id)
-            return int(row);
-    return -1;
-}
-
 QVariant VaultsModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const EncryptedVault* found = recordAt(index);
+    if (!found)
         return {};
-    const EncryptedVault& vault = m_rows.at(index.row());
+    const EncryptedVault& vault = *found;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

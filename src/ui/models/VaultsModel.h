@@ -9,8 +9,12 @@
 
 class VaultStore;
 
+inline QUuid recordKey(const EncryptedVault& vault) {
+    return vault.id;
+}
+
 // The store's folder vaults in store order (newest first), with their mount point and busy mark.
-class VaultsModel : public RecordListModel {
+class VaultsModel : public RecordRowsModel<EncryptedVault> {
     Q_OBJECT
 public:
     enum Role {
@@ -25,16 +29,11 @@ public:
 
     explicit VaultsModel(VaultStore& store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const EncryptedVault& vault(int row) const { return m_rows.at(row); }
-    int rowOf(const QUuid& id) const;
-
 private:
     VaultStore& m_store;
-    QList<EncryptedVault> m_rows;
     QHash<QUuid, QString> m_mounted;
     QSet<QUuid> m_busy;
 };

@@ -42,53 +42,36 @@ private:
     bool m_toggles;
 };
 
-class SwitchAccessible : public PressableAccessible {
+// A painted button that shows a checked state: the switch (a check box) and a segment (a radio button).
+class CheckableAccessible : public PressableAccessible {
 public:
-    explicit SwitchAccessible(ControlledSwitch* control) : PressableAccessible(control, QAccessible::CheckBox, true) {}
+    using Label = QString (*)(const QAbstractButton*);
+    using Checked = bool (*)(const QAbstractButton*);
+
+    CheckableAccessible(QAbstractButton* button, QAccessible::Role role, bool toggles, Label label, Checked checked)
+        : PressableAccessible(button, role, toggles), m_label(label), m_checked(checked) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
-            return nameOf(widget(), control()->label());
+            return nameOf(widget(), m_label(button()));
         return PressableAccessible::text(t);
     }
 
     QAccessible::State state() const override {
         QAccessible::State state = PressableAccessible::state();
         state.checkable = true;
-        state.checked = control()->isOn();
+        state.checked = m_checked(button());
         return state;
     }
 
 protected:
-    void press() override { control()->click(); }
+    void press() override { button()->click(); }
 
 private:
-    ControlledSwitch* control() const { return static_cast<ControlledSwitch*>(widget()); }
-};
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 
-class SegmentAccessible : public PressableAccessible {
-public:
-    explicit SegmentAccessible(SegmentButton* segment)
-        : PressableAccessible(segment, QAccessible::RadioButton, false) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
-            return nameOf(widget(), segment()->title());
-        return PressableAccessible::text(t);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = PressableAccessible::state();
-        state.checkable = true;
-        state.checked = segment()->isChecked();
-        return state;
-    }
-
-protected:
-    void press() override { segment()->click(); }
-
-private:
-    SegmentButton* segment() const { return static_cast<SegmentButton*>(widget()); }
+    Label m_label;
+    Checked m_checked;
 };
 
 // A card is a button while it is clickable, else a plain group of its children.
@@ -130,9 +113,15 @@ public:
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("ControlledSwitch"))
-        return new SwitchAccessible(static_cast<ControlledSwitch*>(object));
+        return new CheckableAccessible(
+            static_cast<ControlledSwitch*>(object), QAccessible::CheckBox, true,
+            [](const QAbstractButton* b) { return static_cast<const ControlledSwitch*>(b)->label(); },
+            [](const QAbstractButton* b) { return static_cast<const ControlledSwitch*>(b)->isOn(); });
     if (className == QLatin1String("SegmentButton"))
-        return new SegmentAccessible(static_cast<SegmentButton*>(object));
+        return new CheckableAccessible(
+            static_cast<SegmentButton*>(object), QAccessible::RadioButton, false,
+            [](const QAbstractButton* b) { return static_cast<const SegmentButton*>(b)->title(); },
+            [](const QAbstractButton* b) { return b->isChecked(); });
     if (className == QLatin1String("CardFrame"))
         return new CardAccessible(static_cast<CardFrame*>(object));
     if (className == QLatin1String("Spinner"))

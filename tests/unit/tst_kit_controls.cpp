@@ -2,9 +2,11 @@
 // cards, the spinner, the empty state, the banner row and the search field; and the task helper's error rule.
 #include "store/VaultStore.h"
 #include "support/TestMain.h"
+#include "ui/models/LockedAppsModel.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/CapsuleBadge.h"
 #include "ui/style/CardFrame.h"
+#include "ui/style/CardList.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/EmptyStateView.h"
 #include "ui/style/KitButton.h"
@@ -322,6 +324,50 @@ private Q_SLOTS:
         QVERIFY(!clear->isVisible());
         QVERIFY(!search->acceptDrops());
         QVERIFY(!edit->acceptDrops());
+    }
+
+    void aCardListFollowsItsModelLazily() {
+        VaultStore store;
+        QList<LockedApp> apps;
+        for (int i = 0; i < 60; ++i) {
+            const QString name = QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0'));
+            apps.append({QStringLiteral("org.example.") + QString::number(i), name, QString(), true, false});
+        }
+        store.setLockedApps(apps);
+        LockedAppsModel model(store);
+        int made = 0;
+        auto* list = new CardList;
+        list->setModel(
+            &model,
+            [&made](const QModelIndex& index) {
+                ++made;
+                return new QLabel(index.data(LockedAppsModel::NameRole).toString());
+            },
+            [](QWidget* card, const QModelIndex& index) {
+                static_cast<QLabel*>(card)->setText(
+                    index.data(LockedAppsModel::NameRole).toString() +
+                    (index.data(LockedAppsModel::FakeCrashRole).toBool() ? QStringLiteral(" (decoy)") : QString()));
+            });
+        // Before the first paint only the first cards exist; the rest follow in batches after it.
+        QCOMPARE(list->builtCount(), CardList::firstBatch);
+        Window window(list);
+        QTRY_VERIFY(list->isComplete());
+        QCOMPARE(made, 60);
+        auto cardText = [list](int row) { return static_cast<QLabel*>(list->cardAt(row))->text(); };
+
+        // Each change reaches only its card; a change updates the card in place.
+        store.toggleFakeCrash(model.record(5));
+        QCOMPARE(cardText(5), QStringLiteral("App 05 (decoy)"));
+        QCOMPARE(made, 60);
+        store.addLockedApp({QStringLiteral("org.example.new"), QStringLiteral("App 10a"), QString()});
+        QCOMPARE(made, 61);
+        QCOMPARE(cardText(11), QStringLiteral("App 10a"));
+        QCOMPARE(cardText(12), QStringLiteral("App 11"));
+        store.removeLockedApp(model.record(0));
+        QCOMPARE(list->builtCount(), 60);
+        QCOMPARE(cardText(0), QStringLiteral("App 01"));
+        store.setLockedApps({});
+        QCOMPARE(list->builtCount(), 0);
     }
 
     void aTaskLosesNoErrorAndOutlivesItsWidget() {

@@ -63,11 +63,7 @@ void AuditEventsModel::refreshRelativeTimes() {
         [this](const AuditEvent& event) { return relativeTime(event); }, {RelativeTimeRole});
 }
 
-QVariant AuditEventsModel::data(const QModelIndex& index, int role) const {
-    const AuditEvent* found = recordAt(index);
-    if (!found)
-        return {};
-    const AuditEvent& event = *found;
+QVariant AuditEventsModel::dataOf(const AuditEvent& event, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case TargetRole:

@@ -34,12 +34,14 @@ public:
 
     explicit AuditEventsModel(VaultStore& store, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // The symbol and colour of an event's kind.
     static QString symbolFor(AuditEvent::Kind kind);
     static ColorRef colorFor(AuditEvent::Kind kind);
+
+protected:
+    QVariant dataOf(const AuditEvent& event, int role) const override;
 
 private:
     QString relativeTime(const AuditEvent& event) const;

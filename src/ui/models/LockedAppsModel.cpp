@@ -25,11 +25,7 @@ void LockedAppsModel::refreshUnlockStates() {
         [this](const LockedApp& app) { return unlockState(app); }, {IsUnlockedRole, RemainingTextRole});
 }
 
-QVariant LockedAppsModel::data(const QModelIndex& index, int role) const {
-    const LockedApp* found = recordAt(index);
-    if (!found)
-        return {};
-    const LockedApp& app = *found;
+QVariant LockedAppsModel::dataOf(const LockedApp& app, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

@@ -30,8 +30,10 @@ public:
 
     explicit LockedAppsModel(VaultStore& store, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QVariant dataOf(const LockedApp& app, int role) const override;
 
 private:
     struct UnlockState {

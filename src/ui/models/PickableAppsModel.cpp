@@ -19,11 +19,7 @@ QList<InstalledAppInfo> PickableAppsModel::pickable() const {
     return apps;
 }
 
-QVariant PickableAppsModel::data(const QModelIndex& index, int role) const {
-    const InstalledAppInfo* found = recordAt(index);
-    if (!found)
-        return {};
-    const InstalledAppInfo& app = *found;
+QVariant PickableAppsModel::dataOf(const InstalledAppInfo& app, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

@@ -22,8 +22,10 @@ public:
 
     explicit PickableAppsModel(VaultStore& store, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QVariant dataOf(const InstalledAppInfo& app, int role) const override;
 
 private:
     QList<InstalledAppInfo> pickable() const;

@@ -30,11 +30,7 @@ QString ProtectedFilesModel::folderOf(const ProtectedFileItem& item) {
         .toLocalFile();
 }
 
-QVariant ProtectedFilesModel::data(const QModelIndex& index, int role) const {
-    const ProtectedFileItem* found = recordAt(index);
-    if (!found)
-        return {};
-    const ProtectedFileItem& item = *found;
+QVariant ProtectedFilesModel::dataOf(const ProtectedFileItem& item, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

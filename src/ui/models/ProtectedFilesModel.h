@@ -30,13 +30,15 @@ public:
 
     explicit ProtectedFilesModel(VaultStore& store, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // "folder.fill.badge.minus", "folder.fill", "lock.doc.fill" or "doc.fill".
     static QString symbolFor(const ProtectedFileItem& item);
     // The folder that holds the item's original path.
     static QString folderOf(const ProtectedFileItem& item);
+
+protected:
+    QVariant dataOf(const ProtectedFileItem& item, int role) const override;
 
 private:
     VaultStore& m_store;

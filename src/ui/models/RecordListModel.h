@@ -136,6 +136,12 @@ public:
         return parent.isValid() ? 0 : int(m_rows.size());
     }
 
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+        const bool valid = checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
+                                                 QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
+        return valid ? dataOf(m_rows.at(index.row()), role) : QVariant();
+    }
+
     // The record of `row` as the store holds it.
     const Record& record(int row) const { return m_rows.at(row); }
 
@@ -148,12 +154,8 @@ public:
     }
 
 protected:
-    // The record of a valid index of this model, for data(); nullptr otherwise.
-    const Record* recordAt(const QModelIndex& index) const {
-        const bool valid = checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
-                                                 QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
-        return valid ? &m_rows.at(index.row()) : nullptr;
-    }
+    // `role` of a row's record.
+    virtual QVariant dataOf(const Record& record, int role) const = 0;
 
     // Makes the rows the store's new list.
     void follow(const QList<Record>& next) {

@@ -27,11 +27,7 @@ VaultsModel::VaultsModel(VaultStore& store, QObject* parent)
     });
 }
 
-QVariant VaultsModel::data(const QModelIndex& index, int role) const {
-    const EncryptedVault* found = recordAt(index);
-    if (!found)
-        return {};
-    const EncryptedVault& vault = *found;
+QVariant VaultsModel::dataOf(const EncryptedVault& vault, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

@@ -29,8 +29,10 @@ public:
 
     explicit VaultsModel(VaultStore& store, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QVariant dataOf(const EncryptedVault& vault, int role) const override;
 
 private:
     VaultStore& m_store;

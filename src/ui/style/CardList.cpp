@@ -15,13 +15,14 @@ CardList::CardList(QWidget* parent) : QScrollArea(parent), m_container(new QWidg
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    m_container->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_container);
     m_column->setContentsMargins(18, 18, 18, 18);
     m_column->setSpacing(10);
     m_column->addStretch(1);
     setWidget(m_container);
-    viewport()->installEventFilter(this);
+    // The window's background shows through (setWidget makes the container fill itself).
+    m_container->setAutoFillBackground(false);
+    m_container->installEventFilter(this);
     styleScrollBar();
 }
 
@@ -138,7 +139,7 @@ void CardList::buildLater() {
 }
 
 bool CardList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() && event->type() == QEvent::Paint && !m_painted) {
+    if (watched == m_container && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         buildLater();
     }

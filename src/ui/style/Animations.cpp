@@ -17,17 +17,26 @@ QVariantAnimation* makeAnimation(QObject* parent, const QVariant& from, const QV
     QObject::connect(animation, &QVariantAnimation::valueChanged, animation, apply);
     return animation;
 }
+
+QString animationName(const QByteArray& name) {
+    return QStringLiteral("qk-animation-") + QString::fromLatin1(name);
+}
 } // namespace
 
-QVariantAnimation* animate(QObject* owner, const QByteArray& name, const QVariant& from, const QVariant& to,
-                           Timing timing, std::function<void(const QVariant&)> apply) {
-    const QString objectName = QStringLiteral("qk-animation-") + QString::fromLatin1(name);
+void stop(QObject* owner, const QByteArray& name) {
+    const QString objectName = animationName(name);
     for (QObject* child : owner->children()) {
         if (auto* running = qobject_cast<QVariantAnimation*>(child); running && child->objectName() == objectName) {
             running->setObjectName(QString());
             running->stop(); // deletes it
         }
     }
+}
+
+QVariantAnimation* animate(QObject* owner, const QByteArray& name, const QVariant& from, const QVariant& to,
+                           Timing timing, std::function<void(const QVariant&)> apply) {
+    stop(owner, name);
+    const QString objectName = animationName(name);
     QVariantAnimation* animation = makeAnimation(owner, from, to, timing, apply);
     animation->setObjectName(objectName);
     animation->start(QAbstractAnimation::DeleteWhenStopped);

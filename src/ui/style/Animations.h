@@ -32,6 +32,9 @@ inline constexpr Timing pulseHalf{2600, QEasingCurve::InOutSine};
 QVariantAnimation* animate(QObject* owner, const QByteArray& name, const QVariant& from, const QVariant& to,
                            Timing timing, std::function<void(const QVariant&)> apply);
 
+// Stops the animation of `owner` named `name`, if one runs; its last value stays applied.
+void stop(QObject* owner, const QByteArray& name);
+
 // The endless pulse: `from` → `to` → `from` …, each half `pulseHalf`, handing each value to `apply`. Owned by
 // `owner`; it runs until stopped or deleted.
 QSequentialAnimationGroup* pulse(QObject* owner, const QVariant& from, const QVariant& to,

@@ -37,6 +37,7 @@ ControlledSwitch::ControlledSwitch(Size size, QWidget* parent)
 }
 
 void ControlledSwitch::setOnImmediately(bool on) {
+    Animations::stop(this, "knob");
     const bool changed = m_on != on;
     m_on = on;
     m_knob = on ? 1 : 0;

@@ -84,7 +84,6 @@ KitButton::KitButton(const QString& title, const QString& symbol, const ButtonLo
     setAutoDefault(false);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::ArrowCursor);
     setFont(look.font);
 }
 

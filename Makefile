@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test clean format format-check
+.PHONY: all deps build run test screenshots clean format format-check
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 # run again, up to three times in all, and every failed run is still printed.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+
+# Renders every registered screen, sheet and kit sheet offscreen, light and dark, to $(BUILD)/screenshots/.
+screenshots: build
+	$(BUILD)/tools/screenshots/quietkeep-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,147 @@
+#include "ui/style/CardList.h"
+
+#include "ui/style/KitPainting.h"
+#include "ui/style/OmbrelBrand.h"
+#include "ui/style/Palette.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CardList::CardList(QWidget* parent) : QScrollArea(parent), m_container(new QWidget) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(m_container);
+    m_column->setContentsMargins(18, 18, 18, 18);
+    m_column->setSpacing(10);
+    m_column->addStretch(1);
+    setWidget(m_container);
+    // The window's background shows through (setWidget makes the container fill itself).
+    m_container->setAutoFillBackground(false);
+    m_container->installEventFilter(this);
+    styleScrollBar();
+}
+
+// A thin scroll bar in the brand's text colour, drawn again for each appearance.
+void CardList::styleScrollBar() {
+    const QColor handle = withOpacity(OmbrelBrand::primaryText(), 0.25);
+    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                                         " min-height: 28px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                         " { background: transparent; }")
+                              .arg(handle.name(QColor::HexArgb));
+    if (verticalScrollBar()->styleSheet() != sheet)
+        verticalScrollBar()->setStyleSheet(sheet);
+}
+
+void CardList::changeEvent(QEvent* event) {
+    if (KitPainting::isAppearanceChange(event->type()))
+        styleScrollBar();
+    QScrollArea::changeEvent(event);
+}
+
+void CardList::setSpacing(int spacing) {
+    m_column->setSpacing(spacing);
+}
+
+void CardList::setPadding(int padding) {
+    m_column->setContentsMargins(padding, padding, padding, padding);
+}
+
+void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard update) {
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    m_make = std::move(make);
+    m_update = std::move(update);
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid() || first > builtCount())
+                return buildLater();
+            for (int row = first; row <= last; ++row) {
+                QWidget* card = makeCard(row);
+                m_cards.insert(row, card);
+                m_column->insertWidget(row, card);
+            }
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid())
+                return;
+            for (int row = qMin(last, builtCount() - 1); row >= first; --row)
+                delete m_cards.takeAt(row);
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top, const QModelIndex& bottom) {
+                    for (int row = top.row(); row <= bottom.row() && row < builtCount(); ++row) {
+                        if (m_update) {
+                            m_update(m_cards.at(row), m_model->index(row, 0));
+                            continue;
+                        }
+                        QWidget* card = makeCard(row);
+                        delete m_cards.at(row);
+                        m_cards[row] = card;
+                        m_column->insertWidget(row, card);
+                    }
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, &CardList::rebuild);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &CardList::rebuild);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &CardList::rebuild);
+    }
+    rebuild();
+}
+
+bool CardList::isComplete() const {
+    return !m_model || builtCount() >= m_model->rowCount();
+}
+
+QWidget* CardList::makeCard(int row) {
+    QWidget* card = m_make(m_model->index(row, 0));
+    card->setParent(m_container);
+    return card;
+}
+
+void CardList::rebuild() {
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    buildUpTo(firstBatch);
+    buildLater();
+}
+
+void CardList::buildUpTo(int rows) {
+    if (!m_model)
+        return;
+    const int target = qMin(rows, m_model->rowCount());
+    for (int row = builtCount(); row < target; ++row) {
+        QWidget* card = makeCard(row);
+        m_cards.append(card);
+        m_column->insertWidget(row, card);
+    }
+    if (isComplete())
+        Q_EMIT completed();
+}
+
+// The remaining cards are built in batches once the list has been painted, one batch per turn of the event loop.
+void CardList::buildLater() {
+    if (isComplete() || !m_painted || m_batchPending)
+        return;
+    m_batchPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_batchPending = false;
+        buildUpTo(builtCount() + laterBatch);
+        buildLater();
+    });
+}
+
+bool CardList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_container && event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        buildLater();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}

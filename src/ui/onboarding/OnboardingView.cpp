@@ -140,6 +140,10 @@ OnboardingView::OnboardingView(VaultStore& store, QWidget* parent) : QDialog(par
     layout->addWidget(m_stepArea, 1);
 }
 
+int OnboardingView::wideDot() const {
+    return m_dots->current();
+}
+
 void OnboardingView::goToStep(int step, OnboardingStep::Animation animation) {
     step = qBound(0, step, stepCount - 1);
     if (step == m_step)
@@ -188,7 +192,7 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     const QRectF area(rect());
     painter.fillRect(area, bgBase());
     const QColor blue = withOpacity(accentBlue(), 0.24);
-    const QColor indigo = withOpacity(SystemColors::indigo(), 0.2);
+    const QColor indigo = withOpacity(OnboardingColors::indigo(), 0.2);
     painter.fillRect(area, radialGradient(area.topLeft(), blue, withOpacity(blue, 0), 20, 420));
     painter.fillRect(area, radialGradient(area.bottomRight(), indigo, withOpacity(indigo, 0), 20, 420));
 }

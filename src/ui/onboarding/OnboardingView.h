@@ -27,6 +27,8 @@ public:
     explicit OnboardingView(VaultStore& store, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
+    // The step whose dot is the wide one.
+    int wideDot() const;
     OnboardingStep* stepView(int step) const { return m_steps.value(step); }
 
     // Marks the guide done and closes it.

@@ -35,7 +35,7 @@ QWidget* panicCard(QWidget* parent) {
         [](const QRectF& area) {
             QLinearGradient gradient(area.topLeft(), area.bottomRight());
             gradient.setColorAt(0, withOpacity(accentBlue(), 0.16));
-            gradient.setColorAt(1, withOpacity(SystemColors::indigo(), 0.12));
+            gradient.setColorAt(1, withOpacity(OnboardingColors::indigo(), 0.12));
             return QBrush(gradient);
         },
         parent);

@@ -30,9 +30,15 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
                                  QStringLiteral("[PATH...]"));
 
     CommandLine result;
-    // The parser's usage line names the program from the application object, which does not exist yet.
+    // The parser's usage line names the program by how it was started, or not at all before the application
+    // object exists: the usage names the command.
     const auto usage = [&parser] {
-        return parser.helpText().replace(QStringLiteral("<executable_name>"), programName());
+        QString text = parser.helpText();
+        const QString start = QStringLiteral("Usage: ");
+        const qsizetype end = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(start) && end > 0)
+            text.replace(start.size(), end - start.size(), programName());
+        return text;
     };
     if (!parser.parse(QStringList{programName()} + arguments)) {
         result.action = Action::usageError;

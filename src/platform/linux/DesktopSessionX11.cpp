@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QWindow>
 
@@ -23,6 +24,36 @@ bool x11Answers() {
         xcb_disconnect(connection);
     return ok;
 }
+
+void requestActiveWindow(QWindow* window) {
+    xcb_connection_t* connection = qtX11Connection();
+    xcb_ewmh_connection_t ewmh;
+    if (!connection || !xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
+        window->requestActivate();
+        return;
+    }
+    xcb_ewmh_request_change_active_window(&ewmh, 0, xcb_window_t(window->winId()), XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          XCB_CURRENT_TIME, XCB_NONE);
+    xcb_flush(connection);
+    xcb_ewmh_connection_wipe(&ewmh);
+}
+
+// Sends the request once the window is on the screen: the window manager ignores it for a window it has not
+// mapped yet.
+class ActivateWhenExposed : public QObject {
+public:
+    explicit ActivateWhenExposed(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed()) {
+            requestActiveWindow(window);
+            deleteLater();
+        } else if (event->type() == QEvent::Hide) {
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 bool qtHasWaylandPlugin() {
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
@@ -56,20 +87,14 @@ bool fuseAvailable() {
 void activate(QWindow* window) {
     if (!window)
         return;
-    xcb_connection_t* connection = qtX11Connection();
-    if (!connection || !window->handle()) {
+    if (!qtX11Connection() || !window->handle()) {
         window->requestActivate();
         return;
     }
-    xcb_ewmh_connection_t ewmh;
-    if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
-        window->requestActivate();
-        return;
-    }
-    xcb_ewmh_request_change_active_window(&ewmh, 0, xcb_window_t(window->winId()), XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                          XCB_CURRENT_TIME, XCB_NONE);
-    xcb_flush(connection);
-    xcb_ewmh_connection_wipe(&ewmh);
+    if (window->isExposed())
+        requestActiveWindow(window);
+    else
+        new ActivateWhenExposed(window);
 }
 
 } // namespace DesktopSession

@@ -20,7 +20,8 @@ TrayIcon::TrayIcon(VaultStore& store, ShellCommands& commands, TrayPanelWindow& 
     m_icon->setContextMenu(m_menu);
     m_icon->setToolTip(QStringLiteral("Quietkeep"));
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        // A quick second click comes as a double click: it is a second click all the same.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_panel.toggle(m_icon->geometry());
     });
     connect(&m_store, &VaultStore::isGuardActiveChanged, this, &TrayIcon::updateGlyph);

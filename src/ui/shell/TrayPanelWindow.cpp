@@ -99,21 +99,36 @@ void TrayPanelWindow::showAt(const QRect& anchor) {
         screen = QGuiApplication::primaryScreen();
     adjustSize();
     move(placement(anchor, size(), screen ? screen->geometry() : QRect(), pointer));
+    m_activatedSinceShown = false;
     show();
     raise();
     DesktopSession::activate(windowHandle());
 }
 
+bool TrayPanelWindow::isActive() const {
+    return windowHandle() && windowHandle()->isActive();
+}
+
 bool TrayPanelWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
-        // The window that took the activation is known once this event has been handled.
-        QTimer::singleShot(0, this, &TrayPanelWindow::deactivated);
+    // The window's own activation, which follows the window manager's focus also where the widgets' notion of
+    // the active window lags behind.
+    if (event->type() == QEvent::WinIdChange && windowHandle() && !m_watchingActivation) {
+        m_watchingActivation = true;
+        connect(windowHandle(), &QWindow::activeChanged, this, [this] {
+            if (isActive()) {
+                m_activatedSinceShown = isVisible();
+                return;
+            }
+            // The window that took the activation is known once this change has been handled.
+            QTimer::singleShot(0, this, &TrayPanelWindow::deactivated);
+        });
     }
     return QWidget::event(event);
 }
 
 void TrayPanelWindow::deactivated() {
-    if (!isVisible() || isActiveWindow() || m_authWindow)
+    // Only a panel that has been active loses the activation: not one that is still waiting for it.
+    if (!isVisible() || !m_activatedSinceShown || isActive() || m_authWindow)
         return;
     if (QWidget* authentication = visibleAuthenticationWindow()) {
         m_authWindow = authentication;

@@ -30,6 +30,9 @@ public:
     // half of `screen`; at `pointer` without an anchor; always inside `screen`.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen, const QPoint& pointer);
 
+    // Whether the panel is the active window (it has the window manager's focus).
+    bool isActive() const;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,4 +46,6 @@ private:
     QWidget* m_content = nullptr;
     QPointer<QWidget> m_authWindow; // the authentication window up while the panel waits
     QElapsedTimer m_hiddenByDeactivation;
+    bool m_watchingActivation = false;
+    bool m_activatedSinceShown = false;
 };

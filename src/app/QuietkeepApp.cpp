@@ -1,6 +1,7 @@
 #include "app/QuietkeepApp.h"
 
 #include "app/CommandLine.h"
+#include "app/StartupProbe.h"
 #include "guard/AppGuardService.h"
 #include "platform/DesktopSession.h"
 #include "platform/SessionEnd.h"
@@ -83,6 +84,7 @@ QuietkeepApp::~QuietkeepApp() {
 
 void QuietkeepApp::start(const InstanceRequest& request) {
     openMainWindow();
+    StartupProbe::attachIfAsked(m_mainWindow, &m_trayIcon->systemTrayIcon());
     if (!request.paths.isEmpty())
         takeRequest(request);
     if (QGuiApplication::platformName() == QLatin1String("wayland"))

@@ -19,8 +19,6 @@
 #include <ctime>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 using Bench::err;
@@ -100,31 +98,9 @@ std::optional<Sample> startOnce(const QString& program, const QProcessEnvironmen
     return sample;
 }
 
-int runInPrivateSession(const QStringList& args) {
-#ifdef QK_BENCH_X11_SESSION
-    const QByteArray harness = QK_BENCH_X11_SESSION;
-    if (::access(harness.constData(), X_OK) == 0) {
-        std::vector<QByteArray> words{harness, "--tray", QCoreApplication::applicationFilePath().toLocal8Bit(),
-                                      "startup"};
-        for (const QString& arg : args)
-            words.push_back(arg.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-    }
-#endif
-    Q_UNUSED(args);
-    err() << "quietkeep-bench startup needs an X11 display with a tray (run it inside "
-             "tests/harness/x11-session.sh --tray)"
-          << Qt::endl;
-    return 1;
-}
-
 int startup(const QStringList& args) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return runInPrivateSession(args);
+        return Bench::runInX11Session("startup", {QStringLiteral("--tray")}, args);
     const int runs = args.isEmpty() ? 20 : args.first().toInt();
     if (runs <= 0) {
         err() << "usage: quietkeep-bench startup [RUNS]" << Qt::endl;

@@ -130,13 +130,17 @@ void TrayPanelWindow::deactivated() {
     // Only a panel that has been active loses the activation: not one that is still waiting for it.
     if (!isVisible() || !m_activatedSinceShown || isActive() || m_authWindow)
         return;
-    if (QWidget* authentication = visibleAuthenticationWindow()) {
-        m_authWindow = authentication;
-        authentication->installEventFilter(this);
+    if (waitForAuthenticationWindow())
         return;
-    }
     hideNow();
     m_hiddenByDeactivation.start();
+}
+
+bool TrayPanelWindow::waitForAuthenticationWindow() {
+    m_authWindow = visibleAuthenticationWindow();
+    if (m_authWindow)
+        m_authWindow->installEventFilter(this);
+    return m_authWindow;
 }
 
 bool TrayPanelWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -145,13 +149,8 @@ bool TrayPanelWindow::eventFilter(QObject* watched, QEvent* event) {
         m_authWindow = nullptr;
         // Back to the panel, or, when another authentication window follows, wait for that one too.
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible())
+            if (!isVisible() || waitForAuthenticationWindow())
                 return;
-            if (QWidget* next = visibleAuthenticationWindow()) {
-                m_authWindow = next;
-                next->installEventFilter(this);
-                return;
-            }
             raise();
             DesktopSession::activate(windowHandle());
         });

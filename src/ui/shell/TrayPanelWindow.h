@@ -40,6 +40,7 @@ protected:
 
 private:
     void deactivated();
+    bool waitForAuthenticationWindow(); // true when one is up: the panel stays until it closes
     void hideNow();
 
     QVBoxLayout* m_layout;

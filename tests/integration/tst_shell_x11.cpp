@@ -29,8 +29,10 @@ struct Run {
 };
 
 // A later start of the program, in `folder`; the event loop runs while it waits for this instance's answer.
-Run startProgram(const QStringList& arguments, const QString& folder) {
+Run startProgram(const QStringList& arguments, const QString& folder,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.start(qEnvironmentVariable("QK_PROGRAM"), arguments);
     if (!process.waitForStarted(5000) ||
@@ -267,6 +269,34 @@ private Q_SLOTS:
         QCOMPARE(m_app->store().protectedFiles().size(), items);
         QCOMPARE(TestFiles::readFile(folder + QStringLiteral("/notes.txt")), QByteArray("just notes"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
+
+    void startsThatDoNotRun_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says"); // on standard error
+        QTest::newRow("unknown option") << QStringList{"--seal", "a"} << true << 2 << "Usage: quietkeep [options]";
+        QTest::newRow("no display") << QStringList{} << false << 1 << "Quietkeep needs a graphical X11 session";
+    }
+    void startsThatDoNotRun() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        // A runtime folder of its own: no running instance to hand over to.
+        const QString runtime = freshFolder(QStringLiteral("runtime-") + QString::number(exitCode));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        if (!display) {
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
+        const Run run = startProgram(arguments, m_work, environment);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
     }
 
     void closedMainWindowComesBackWithALaterStart() {

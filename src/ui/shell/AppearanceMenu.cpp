@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int symbolSide = 12;  // the mode's symbol, 11-point semibold
-constexpr int chevronSide = 8;  // chevron.down, 9-point bold
+constexpr int symbolSide = 12; // the mode's symbol, 11-point semibold
+constexpr int chevronSide = 8; // chevron.down, 9-point bold
 constexpr int spacing = 5;
 constexpr QMargins padding(11, 5, 11, 5);
 constexpr double chevronOpacity = 0.7;

@@ -152,6 +152,7 @@ QWidget* MainView::buildSidebar() {
     for (const SidebarTab tab : SidebarTabs::allCases()) {
         auto* row = new SidebarRow(SidebarTabs::title(tab), SidebarTabs::symbol(tab), sidebar);
         row->setObjectName(rowName(tab));
+        row->setSelected(m_selectedTab == tab);
         connect(row, &SidebarRow::activated, this,
                 [this, tab](Qt::KeyboardModifiers modifiers) { rowActivated(tab, modifiers); });
         connect(row, &SidebarRow::stepRequested, this, [this, tab](int step) { stepSelection(tab, step); });
@@ -222,6 +223,7 @@ void MainView::showScreenFor(std::optional<SidebarTab> tab) {
     m_screenTab = screenTab;
     m_screen = buildScreen(tab);
     m_detailColumn->addWidget(m_screen, 1);
+    m_screen->show();
     Q_EMIT screenChanged(m_screen);
 }
 

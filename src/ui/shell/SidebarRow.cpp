@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int symbolSide = 16;
-constexpr int leading = 8;      // before the symbol
-constexpr int symbolGap = 8;    // between symbol and title
-constexpr int trailing = 8;     // after the badge
+constexpr int leading = 8;   // before the symbol
+constexpr int symbolGap = 8; // between symbol and title
+constexpr int trailing = 8;  // after the badge
 constexpr qreal highlightRadius = 6;
 
 class SidebarRowAccessible : public QAccessibleWidget {
@@ -38,9 +38,7 @@ public:
         return state;
     }
 
-    QStringList actionNames() const override {
-        return row()->isEnabled() ? QStringList{pressAction()} : QStringList();
-    }
+    QStringList actionNames() const override { return row()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
     void doAction(const QString& action) override {
         if (action == pressAction() && row()->isEnabled())
             row()->click();

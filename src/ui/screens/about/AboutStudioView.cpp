@@ -44,9 +44,9 @@ QWidget* appCard(const OmbrelBrand::StudioApp& app, bool active) {
     tile->setFixedSize(tileSide, tileSide);
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new SymbolView(app.symbol, TextStyles::designSize(Style::title3) + 2,
-                                         &OmbrelBrand::accentSoft, tile),
-                          0, Qt::AlignCenter);
+    tileLayout->addWidget(
+        new SymbolView(app.symbol, TextStyles::designSize(Style::title3) + 2, &OmbrelBrand::accentSoft, tile), 0,
+        Qt::AlignCenter);
     row->addWidget(tile);
 
     row->addLayout(textColumn(card, app.name, TextStyles::font(Style::body, QFont::DemiBold), app.subtitle,

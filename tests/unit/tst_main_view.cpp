@@ -34,8 +34,13 @@ LockedApp app(const char* id, bool enabled) {
 }
 
 ProtectedFileItem sealedItem() {
-    return {QUuid::createUuid(), QStringLiteral("a.txt"), QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/a.txt.qkeep"),
-            false, true, Timestamp::now()};
+    return {QUuid::createUuid(),
+            QStringLiteral("a.txt"),
+            QStringLiteral("/tmp/a.txt"),
+            QStringLiteral("/tmp/a.txt.qkeep"),
+            false,
+            true,
+            Timestamp::now()};
 }
 
 EncryptedVault vault() {
@@ -110,9 +115,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("accessiblePress");
         const std::tuple<SidebarTab, const char*, const char*> rows[] = {
-            {SidebarTab::files, "File Lock", "fileLockView"},      {SidebarTab::vaults, "Folder Vaults", "folderVaultView"},
-            {SidebarTab::activity, "Activity", "activityLogView"}, {SidebarTab::settings, "Settings", "settingsView"},
-            {SidebarTab::studio, "Ombrelian", "aboutStudioView"},  {SidebarTab::apps, "App Lock", "appLockView"},
+            {SidebarTab::files, "File Lock", "fileLockView"},
+            {SidebarTab::vaults, "Folder Vaults", "folderVaultView"},
+            {SidebarTab::activity, "Activity", "activityLogView"},
+            {SidebarTab::settings, "Settings", "settingsView"},
+            {SidebarTab::studio, "Ombrelian", "aboutStudioView"},
+            {SidebarTab::apps, "App Lock", "appLockView"},
         };
         for (const auto& [tab, title, screen] : rows) {
             for (const bool viaTree : {false, true})
@@ -306,7 +314,8 @@ private Q_SLOTS:
         QCOMPARE(node->text(QAccessible::Name), AppThemeModes::rawValue(other));
         QVERIFY(button->itemFor(other)->isChecked());
         QCOMPARE(button->itemFor(other)->property("symbol").toString(), QStringLiteral("checkmark"));
-        QCOMPARE(button->labelColor(), other == AppThemeMode::dark ? QColor(Qt::white) : QColor::fromRgbF(0.08f, 0.11f, 0.18f));
+        QCOMPARE(button->labelColor(),
+                 other == AppThemeMode::dark ? QColor(Qt::white) : QColor::fromRgbF(0.08f, 0.11f, 0.18f));
     }
 
     void theStoredAppearanceIsAppliedOnEveryShow() {
@@ -375,10 +384,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("badge");
         QTest::addColumn<ColorRef>("fill");
         QTest::addColumn<ColorRef>("text");
-        QTest::newRow("this app") << "quietkeep" << "Active" << ColorRef(&OmbrelBrand::success, 0.16)
+        QTest::newRow("this app") << "quietkeep"
+                                  << "Active" << ColorRef(&OmbrelBrand::success, 0.16)
                                   << ColorRef(&OmbrelBrand::success);
-        QTest::newRow("an id no row has") << "elsewhere" << "Installed" << ColorRef(Qt::white, 0.07)
-                                          << ColorRef(&OmbrelBrand::mutedText);
+        QTest::newRow("an id no row has")
+            << "elsewhere"
+            << "Installed" << ColorRef(Qt::white, 0.07) << ColorRef(&OmbrelBrand::mutedText);
     }
     void theAboutScreenMarksTheRunningApp() {
         QFETCH(QString, currentAppID);

@@ -15,6 +15,8 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils dbus dbus-x11 libpam-wrapper libpam-modules python3 python3-dbusmock python3-gi
     fprintd gnome-keyring libsecret-tools procps
     faketime
+    # the accessibility walk over AT-SPI
+    at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -26,8 +26,12 @@ Q_DECLARE_METATYPE(AuditEvent::Kind)
 namespace {
 
 AuditEvent makeEvent(AuditEvent::Kind kind, const QString& target, double age,
-                 const std::optional<QString>& photo = std::nullopt) {
-    return {QUuid::createUuid(), Timestamp::now().addingSeconds(-age), kind, target, QStringLiteral("detail of ") + target,
+                     const std::optional<QString>& photo = std::nullopt) {
+    return {QUuid::createUuid(),
+            Timestamp::now().addingSeconds(-age),
+            kind,
+            target,
+            QStringLiteral("detail of ") + target,
             photo};
 }
 
@@ -47,7 +51,8 @@ QString writePhoto(const QString& folder, const QSize& size, const char* format 
     painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), Qt::red);
     painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), Qt::blue);
     painter.end();
-    const QString path = QDir(folder).filePath(QStringLiteral("intruder-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("intruder-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     photo.save(path, format);
     return path;
 }
@@ -97,7 +102,8 @@ private Q_SLOTS:
         auto* empty = view.findChild<EmptyStateView*>(QStringLiteral("emptyState"));
         QVERIFY(empty && empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("No Activity Yet"));
-        QCOMPARE(empty->text(), QStringLiteral("App unlock attempts, intruder photos, and file lock events appear here."));
+        QCOMPARE(empty->text(),
+                 QStringLiteral("App unlock attempts, intruder photos, and file lock events appear here."));
         QVERIFY(!view.findChild<CardList*>(QStringLiteral("eventList"))->isVisible());
         auto* clear = view.findChild<KitButton*>(QStringLiteral("clearLogButton"));
         QCOMPARE(clear->title(), QStringLiteral("Clear Log"));
@@ -231,7 +237,8 @@ private Q_SLOTS:
         QCOMPARE(thumbnail.size(), QSize(88, 64));
         const QString tall = writePhoto(m_data, QSize(300, 900), "PNG");
         QCOMPARE(ActivityLogView::decodeThumbnail(tall, QSize(44, 32)).size(), QSize(44, 32));
-        QVERIFY(ActivityLogView::decodeThumbnail(QDir(m_data).filePath(QStringLiteral("none.jpg")), QSize(44, 32)).isNull());
+        QVERIFY(ActivityLogView::decodeThumbnail(QDir(m_data).filePath(QStringLiteral("none.jpg")), QSize(44, 32))
+                    .isNull());
     }
 
     void clearLogEmptiesTheListAndKeepsThePhotos() {

@@ -49,6 +49,16 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // The menu is the button's one child, so its items can be reached in the tree (a pop-up is no top-level
+    // there).
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(button()->appearanceMenu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == button()->appearanceMenu() ? 0 : -1;
+    }
+
 private:
     AppearanceMenuButton* button() const { return static_cast<AppearanceMenuButton*>(widget()); }
 };

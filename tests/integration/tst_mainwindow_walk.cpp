@@ -75,10 +75,11 @@ class MainWindowWalk : public QObject {
     // One command of atspi-walk.py against this program; its standard output, or a null text on failure.
     QString walk(const QStringList& command) {
         QProcess script;
-        script.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{qEnvironmentVariable("QK_SOURCE_DIR") + QStringLiteral("/tests/integration/atspi-walk.py"),
-                                 QCoreApplication::applicationName()} +
-                         command);
+        script.start(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{qEnvironmentVariable("QK_SOURCE_DIR") + QStringLiteral("/tests/integration/atspi-walk.py"),
+                        QCoreApplication::applicationName()} +
+                command);
         // Our event loop answers the script's questions meanwhile.
         if (!QTest::qWaitFor([&script] { return script.state() == QProcess::NotRunning; }, 20000)) {
             script.kill();
@@ -111,9 +112,9 @@ class MainWindowWalk : public QObject {
             if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
                 return false;
             // The checkmark, as the tree tells it: checked on the current mode only.
-            const QString current = walk({QStringLiteral("describe"),
-                                          AppearanceMenuButton::itemTitle(m_store->themeMode()),
-                                          QStringLiteral("menu item")});
+            const QString current =
+                walk({QStringLiteral("describe"), AppearanceMenuButton::itemTitle(m_store->themeMode()),
+                      QStringLiteral("menu item")});
             if (!current.contains(QLatin1String("checked")))
                 return false;
             return !walk({QStringLiteral("press"), item, QStringLiteral("menu item")}).isNull();
@@ -129,8 +130,8 @@ class MainWindowWalk : public QObject {
         m_window = std::make_unique<MainView>(*m_store);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(X11Test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                  QString::number(m_window->winId())}));
+        QVERIFY(X11Test::xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window->winId())}));
         QTRY_VERIFY(m_window->isActiveWindow());
     }
 
@@ -205,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(badge(SidebarTab::files), QStringLiteral("none"));
         QCOMPARE(badge(SidebarTab::vaults), QStringLiteral("3"));
         if (throughTree) {
-            const QString apps = walk({QStringLiteral("describe"), QStringLiteral("App Lock"), QStringLiteral("page tab")});
+            const QString apps =
+                walk({QStringLiteral("describe"), QStringLiteral("App Lock"), QStringLiteral("page tab")});
             QVERIFY2(apps.endsWith(QLatin1String("|0")), qPrintable(apps));
             const QString vaults =
                 walk({QStringLiteral("describe"), QStringLiteral("Folder Vaults"), QStringLiteral("page tab")});
@@ -244,7 +246,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->currentScreen()->objectName(), QStringLiteral("settingsView"));
         QCOMPARE(m_store->requestedTabRaw(), std::nullopt);
         if (throughTree) {
-            const QString row = walk({QStringLiteral("describe"), QStringLiteral("Settings"), QStringLiteral("page tab")});
+            const QString row =
+                walk({QStringLiteral("describe"), QStringLiteral("Settings"), QStringLiteral("page tab")});
             QVERIFY2(row.contains(QLatin1String("selected")), qPrintable(row));
         }
     }
@@ -255,8 +258,9 @@ private Q_SLOTS:
         QPointer<OnboardingView> sheet = m_window->onboardingSheet();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         if (throughTree)
-            QVERIFY(!walk({QStringLiteral("exists"), QStringLiteral("Quietkeep — by Ombrelian"), QStringLiteral("label")})
-                         .isNull());
+            QVERIFY(
+                !walk({QStringLiteral("exists"), QStringLiteral("Quietkeep — by Ombrelian"), QStringLiteral("label")})
+                     .isNull());
         // The sheet blocks the window beneath it.
         QVERIFY(clickAt(centreOf(m_window->rowFor(SidebarTab::files))));
         QTest::qWait(200);

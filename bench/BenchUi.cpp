@@ -73,7 +73,8 @@ void fill(VaultStore& store) {
     QList<EncryptedVault> vaults;
     for (int i = 0; i < 50; ++i)
         vaults.append({QUuid::createUuid(), QStringLiteral("Vault %1").arg(i),
-                       QStringLiteral("/nonexistent/Vaults/Vault %1.sparsebundle").arg(i), 10, now.addingSeconds(-3600.0 * i)});
+                       QStringLiteral("/nonexistent/Vaults/Vault %1.sparsebundle").arg(i), 10,
+                       now.addingSeconds(-3600.0 * i)});
     store.setVaults(vaults);
     QList<AuditEvent> events;
     const QList<AuditEvent::Kind>& kinds = AuditEvent::allKinds();

@@ -3,6 +3,7 @@
 // onboarding sheet shown and dismissed. Built twice: once clicking with xdotool, once (QK_WALK_THROUGH_TREE)
 // pressing the rows and the menu through the accessibility tree over AT-SPI (tests/integration/atspi-walk.py).
 #include "store/VaultStore.h"
+#include "support/ImageTestSupport.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -44,22 +45,12 @@ QPoint centreOf(const QWidget* widget) {
     return widget->mapToGlobal(widget->rect().center());
 }
 
-// The same colour within a small distance, as antialiased text has it at its strongest.
+// Whether the screen shows `colour` where `widget` is.
 bool onScreen(const QWidget* widget, const QColor& colour) {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    const QImage shot = widget->screen()
-                            ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor pixel = shot.pixelColor(x, y);
-            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
-                    qAbs(pixel.blue() - colour.blue()) <=
-                12)
-                return true;
-        }
-    return false;
+    const QImage shot =
+        widget->screen()->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
+    return ImageTest::containsColour(shot, colour);
 }
 
 const QColor lightLabel = QColor::fromRgbF(0.08f, 0.11f, 0.18f);

@@ -2,6 +2,7 @@
 // tab requests (also one left before the window existed), the appearance menu, the theme on every show, the
 // onboarding sheet; and the about screen it shows for its last row.
 #include "store/VaultStore.h"
+#include "support/ImageTestSupport.h"
 #include "support/TestMain.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/screens/about/AboutStudioView.h"
@@ -59,19 +60,6 @@ QList<SidebarTab> selectedRows(MainView& window) {
         if (window.rowFor(tab)->isSelected())
             selected << tab;
     return selected;
-}
-
-// Whether `image` holds a pixel within a small distance of `colour` (antialiased text has a few at full strength).
-bool contains(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
-                    qAbs(pixel.blue() - colour.blue()) <=
-                12)
-                return true;
-        }
-    return false;
 }
 
 } // namespace
@@ -302,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(button->labelColor(), labelColour);
         QCOMPARE(button->capsuleFill(), dark ? withOpacity(Qt::white, 0.14) : withOpacity(Qt::black, 0.07));
         QCOMPARE(button->capsuleBorder(), dark ? withOpacity(Qt::white, 0.28) : withOpacity(Qt::black, 0.16));
-        QVERIFY(contains(button->grab().toImage(), labelColour));
+        QVERIFY(ImageTest::containsColour(button->grab().toImage(), labelColour));
 
         // Pressed in the tree, the menu opens; choosing an item sets the store's mode.
         node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -12,6 +12,7 @@
 #include "support/X11TestSupport.h"
 #include "ui/onboarding/FirstLockStep.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/MainView.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/KitButton.h"
 
@@ -136,14 +137,16 @@ class OnboardingX11Test : public QObject {
         QCOMPARE(m_view->wideDot(), expected);
     }
 
+    // The main window of a first start, which presents the guide.
     void openGuide() {
         m_store = std::make_unique<VaultStore>();
-        m_host = std::make_unique<QWidget>();
-        m_host->setWindowTitle(QStringLiteral("Quietkeep — by Ombrelian"));
-        m_host->setGeometry(200, 80, 860, 560);
-        m_host->show();
-        m_view = new OnboardingView(*m_store, m_host.get());
-        m_view->open();
+        QVERIFY(m_store->showingOnboarding());
+        auto* window = new MainView(*m_store);
+        m_host.reset(window);
+        window->move(200, 80);
+        window->show();
+        QTRY_VERIFY(window->onboardingSheet());
+        m_view = window->onboardingSheet();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
         QTRY_VERIFY(m_view->isActiveWindow());
     }
@@ -162,7 +165,6 @@ private Q_SLOTS:
         openGuide();
     }
     void cleanup() {
-        delete m_view;
         m_host.reset();
         m_store.reset();
     }
@@ -291,7 +293,7 @@ private Q_SLOTS:
                                QStringLiteral("/usr/bin/xdotool")} +
                        moves);
         QTRY_VERIFY_WITH_TIMEOUT(firstLock->sealFailure(), 20000);
-        QVERIFY(drag.waitForFinished(20000));
+        QVERIFY(drag.state() == QProcess::NotRunning || drag.waitForFinished(20000));
         QCOMPARE(*firstLock->sealFailure(), QStringLiteral("Item is already locked."));
         QVERIFY(child(firstLock, "sealFailureLabel")->isVisible());
         QCOMPARE(TestFiles::readFile(container), QByteArray("QKP2 not really"));
@@ -304,8 +306,8 @@ private Q_SLOTS:
         press("skipPINButton", 3);
         press("continueButton", 4);
         QVERIFY(click(child(step(4), "skipToDashboardButton")));
-        QTRY_VERIFY(!m_view->isVisible());
-        QCOMPARE(m_view->result(), int(QDialog::Accepted));
+        QTRY_VERIFY(!m_view || !m_view->isVisible());
+        QVERIFY(!m_store->showingOnboarding());
         QCOMPARE(savedState().value(QStringLiteral("hasCompletedOnboarding")), QJsonValue(true));
         // A new store (the next start) no longer shows the guide.
         cleanup();

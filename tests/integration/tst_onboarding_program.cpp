@@ -2,6 +2,7 @@
 // first step, a quit on the way shows it again from the first step, and once finished with real clicks a restart
 // shows it no more. What the program shows is read from the screen: the guide's window and its wide step dot.
 #include "store/VaultStore.h"
+#include "support/ImageTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
@@ -93,13 +94,10 @@ int stepOnScreen(const QRect& window, const GuideLayout& layout) {
     const QRect dots = layout.dots.translated(window.topLeft());
     const QImage picture =
         QGuiApplication::primaryScreen()->grabWindow(0, dots.x(), dots.y(), dots.width(), dots.height()).toImage();
-    const QColor blue = OnboardingColors::accentBlue();
     const int middle = picture.height() / 2;
     int first = -1, last = -1;
     for (int x = 0; x < picture.width(); ++x) {
-        const QColor seen = picture.pixelColor(x, middle);
-        if (qAbs(seen.red() - blue.red()) < 16 && qAbs(seen.green() - blue.green()) < 16 &&
-            qAbs(seen.blue() - blue.blue()) < 16) {
+        if (ImageTest::containsColour(picture.copy(x, middle, 1, 1), OnboardingColors::accentBlue(), 40)) {
             first = first < 0 ? x : first;
             last = x;
         }

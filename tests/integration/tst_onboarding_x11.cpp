@@ -7,6 +7,7 @@
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/ImageTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
@@ -68,19 +69,13 @@ QWidget* visibleWindowNamed(const QString& name) {
     return nullptr;
 }
 
-// Whether the screen shows a colour near `colour` somewhere inside `widget`.
+// Whether the screen shows `colour` somewhere inside `widget`.
 bool screenShows(const QWidget* widget, const QColor& colour) {
-    const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    const QImage picture =
-        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor seen = picture.pixelColor(x, y);
-            if (qAbs(seen.red() - colour.red()) < 12 && qAbs(seen.green() - colour.green()) < 12 &&
-                qAbs(seen.blue() - colour.blue()) < 12)
-                return true;
-        }
-    return false;
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return ImageTest::containsColour(QGuiApplication::primaryScreen()
+                                         ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+                                         .toImage(),
+                                     colour);
 }
 
 // A file manager on the session bus that takes the question about its windows and never answers.

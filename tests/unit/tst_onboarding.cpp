@@ -17,9 +17,11 @@
 #include "ui/onboarding/UnlockMethodStep.h"
 #include "ui/onboarding/WelcomeStep.h"
 #include "ui/style/AppTheme.h"
+#include "ui/style/CardFrame.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/KitButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -613,6 +615,43 @@ private Q_SLOTS:
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
         QVERIFY(!store().hasCompletedOnboarding());
         QVERIFY(!savedState().value(QStringLiteral("hasCompletedOnboarding")).toBool());
+    }
+
+    void everyControlIsInTheAccessibilityTreeByItsText() {
+        const QList<QStringList> expected{
+            {"Get Started →"},
+            {"Simulate App Lock", "Simulate File Seal", "← Back", "Continue →"},
+            {"Enabled", "Quietkeep PIN", "Save", "Block login password fallback", "← Back", "Skip PIN",
+             "Save & Continue →"},
+            {"Allow", "Intruder Camera (Optional)", "Launch at Login", "← Back", "Continue →"},
+            {"Drag & drop a file or folder", "Or Lock Your First App...", "← Back", "Skip, take me to dashboard"},
+        };
+        const char* forward[] = {"Get Started →", "Continue →", "Skip PIN", "Continue →"};
+        Guide guide(store());
+        for (int step = 0; step < OnboardingView::stepCount; ++step) {
+            QTRY_COMPARE(guide.view->step(), step);
+            QStringList names;
+            QAccessibleInterface* next = nullptr;
+            for (QWidget* control : guide.step(step)->findChildren<QWidget*>()) {
+                const auto* card = qobject_cast<CardFrame*>(control);
+                const bool takesInput = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                                        (card && card->isClickable());
+                if (!takesInput || !control->isVisible())
+                    continue;
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+                QVERIFY(node);
+                QVERIFY2(!node->state().invisible, qPrintable(node->text(QAccessible::Name)));
+                names << node->text(QAccessible::Name);
+                if (step + 1 < OnboardingView::stepCount && names.constLast() == QString::fromUtf8(forward[step]))
+                    next = node;
+            }
+            names.sort();
+            QStringList wanted = expected.at(step);
+            wanted.sort();
+            QCOMPARE(names, wanted);
+            if (next) // on through the tree, as assistive technology presses
+                next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
     }
 
     void theGuideLooksTheSameInEveryAppearance() {

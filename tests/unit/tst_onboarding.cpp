@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(guide.view->wideDot(), 0);
         for (int step = 0; step < OnboardingView::stepCount; ++step)
             QCOMPARE(guide.step(step)->isVisible(), step == 0);
-        QCOMPARE(textOf(guide.step(0), "welcomeTitle"), QStringLiteral("Privacy that feels built into Linux."));
+        QCOMPARE(textOf(guide.step(0), "stepTitle"), QStringLiteral("Privacy that feels built into Linux."));
         // The only control of the step, and no default button anywhere: Return presses nothing.
         const auto buttons = guide.step(0)->findChildren<QAbstractButton*>();
         QCOMPARE(buttons.size(), 1);

@@ -129,18 +129,11 @@ private:
 
 DemoStep::DemoStep(QWidget* parent) : OnboardingStep(parent) {
     setObjectName(QStringLiteral("demoStep"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(5);
-    heading->addWidget(text(QStringLiteral("See how Quietkeep protects you."), 24, QFont::Bold, Qt::white, this), 0,
-                       Qt::AlignHCenter);
-    heading->addWidget(
-        text(QStringLiteral("Click either card below to preview the exact lock behavior on your computer."), 13.5,
-             QFont::Normal, &mutedText, this, true, Qt::AlignHCenter));
-    layout->addLayout(heading);
+    QVBoxLayout* layout = column(18);
+    layout->addLayout(heading(QStringLiteral("See how Quietkeep protects you."), 24,
+                              QStringLiteral("Click either card below to preview the exact lock behavior on your "
+                                             "computer."),
+                              13.5, 5, this));
 
     const ColorRef openCaption(Qt::white, 0.75);
     const CardTexts app{

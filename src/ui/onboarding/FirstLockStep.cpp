@@ -96,20 +96,12 @@ private:
 
 FirstLockStep::FirstLockStep(VaultStore& store, QWidget* parent) : OnboardingStep(parent), m_store(store) {
     setObjectName(QStringLiteral("firstLockStep"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-
+    QVBoxLayout* layout = column(18);
     layout->addWidget(new AppLogo(56, withOpacity(accentBlue(), 0.45), 14, QPointF(0, 4), this), 0, Qt::AlignHCenter);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(5);
-    heading->addWidget(text(QStringLiteral("Lock your first file or app"), 24, QFont::Bold, Qt::white, this), 0,
-                       Qt::AlignHCenter);
-    QLabel* summary = text(QStringLiteral("Drop any file or folder below to seal it in-place with AES-256-GCM, or "
-                                          "pick an app to lock."),
-                           13, QFont::Normal, &mutedText, this, true, Qt::AlignHCenter);
-    heading->addLayout(centredText(summary, 490));
-    layout->addLayout(heading);
+    layout->addLayout(heading(QStringLiteral("Lock your first file or app"), 24,
+                              QStringLiteral("Drop any file or folder below to seal it in-place with AES-256-GCM, or "
+                                             "pick an app to lock."),
+                              13, 5, this, 490));
 
     m_zone = new DropZone(this, this);
     auto* zone = new QVBoxLayout(m_zone);

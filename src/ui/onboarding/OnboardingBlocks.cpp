@@ -234,6 +234,22 @@ QWidget* keyCap(const QString& key, QWidget* parent) {
     return new KeyCap(key, parent);
 }
 
+QLayout* heading(const QString& title, qreal titlePoints, const QString& subtitle, qreal subtitlePoints, int spacing,
+                 QWidget* parent, int subtitleWidth) {
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(spacing);
+    QLabel* titleLabel = text(title, titlePoints, QFont::Bold, Qt::white, parent);
+    titleLabel->setObjectName(QStringLiteral("stepTitle"));
+    layout->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    QLabel* subtitleLabel = text(subtitle, subtitlePoints, QFont::Normal, &mutedText, parent, true, Qt::AlignHCenter);
+    subtitleLabel->setObjectName(QStringLiteral("stepSubtitle"));
+    if (subtitleWidth > 0)
+        layout->addLayout(centredText(subtitleLabel, subtitleWidth));
+    else
+        layout->addWidget(subtitleLabel);
+    return layout;
+}
+
 QLayout* centredText(QLabel* label, int maximumWidth) {
     label->setMaximumWidth(maximumWidth);
     auto* layout = new QHBoxLayout;
@@ -301,6 +317,13 @@ void probeFileManager(QObject* owner) {
 }
 
 } // namespace OnboardingBlocks
+
+QVBoxLayout* OnboardingStep::column(int spacing) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 KitButton* OnboardingStep::stepButton(KitButton* button, const char* objectName, int step, Animation animation) {
     button->setObjectName(QLatin1String(objectName));

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLayout;
+class QVBoxLayout;
 
 // The guide's shared pieces, all drawn in its fixed dark colours (OnboardingColors) so it looks the same under
 // every appearance. None keeps state or calls the store.
@@ -70,6 +71,10 @@ CardFrame* permissionRow(const QString& icon, const QString& title, const QStrin
                          QWidget* parent);
 // A key of the panic shortcut, wide enough for its text.
 QWidget* keyCap(const QString& key, QWidget* parent);
+// The step's heading: a white bold title over a muted subtitle, both centred, the subtitle wrapped (at most
+// `subtitleWidth` wide when given). Object names "stepTitle" and "stepSubtitle".
+QLayout* heading(const QString& title, qreal titlePoints, const QString& subtitle, qreal subtitlePoints, int spacing,
+                 QWidget* parent, int subtitleWidth = 0);
 // `label` centred in a row, at most `maximumWidth` wide, its lines wrapped at that width.
 QLayout* centredText(QLabel* label, int maximumWidth);
 // A row: `leading`, a flexible space, `trailing` (either may be null).
@@ -112,6 +117,8 @@ Q_SIGNALS:
     void stepRequested(int step, OnboardingStep::Animation animation);
 
 protected:
+    // The step's column: no margins, `spacing` between its parts.
+    QVBoxLayout* column(int spacing);
     // A button that asks for `step` when clicked.
     KitButton* stepButton(KitButton* button, const char* objectName, int step,
                           Animation animation = Animation::standard);

@@ -61,18 +61,11 @@ QWidget* panicCard(QWidget* parent) {
 
 PermissionsStep::PermissionsStep(VaultStore& store, QWidget* parent) : OnboardingStep(parent), m_store(store) {
     setObjectName(QStringLiteral("permissionsStep"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(text(QStringLiteral("Allow Quietkeep to do its job."), 23, QFont::Bold, Qt::white, this), 0,
-                       Qt::AlignHCenter);
-    heading->addWidget(text(QStringLiteral("All settings stay local on your computer. You can skip any and enable them "
-                                           "later."),
-                            13, QFont::Normal, &mutedText, this, true, Qt::AlignHCenter));
-    layout->addLayout(heading);
+    QVBoxLayout* layout = column(12);
+    layout->addLayout(heading(QStringLiteral("Allow Quietkeep to do its job."), 23,
+                              QStringLiteral("All settings stay local on your computer. You can skip any and enable "
+                                             "them later."),
+                              13, 4, this));
 
     m_allowButton = new KitButton(QStringLiteral("Allow"), ButtonLook());
     m_allowButton->setObjectName(QStringLiteral("allowButton"));

@@ -57,18 +57,11 @@ CardFrame* choiceCard(QVBoxLayout*& layout, QWidget* parent) {
 UnlockMethodStep::UnlockMethodStep(VaultStore& store, QWidget* parent)
     : OnboardingStep(parent), m_store(store), m_pinSaved(PINManager::hasPIN()) {
     setObjectName(QStringLiteral("unlockMethodStep"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(text(QStringLiteral("Choose how you unlock."), 24, QFont::Bold, Qt::white, this), 0,
-                       Qt::AlignHCenter);
-    heading->addWidget(text(QStringLiteral("Combine fingerprint with a Quietkeep PIN so nobody with your login "
-                                           "password gets in."),
-                            13, QFont::Normal, &mutedText, this, true, Qt::AlignHCenter));
-    layout->addLayout(heading);
+    QVBoxLayout* layout = column(14);
+    layout->addLayout(heading(QStringLiteral("Choose how you unlock."), 24,
+                              QStringLiteral("Combine fingerprint with a Quietkeep PIN so nobody with your login "
+                                             "password gets in."),
+                              13, 4, this));
 
     // The biometry card.
     QVBoxLayout* biometry = nullptr;

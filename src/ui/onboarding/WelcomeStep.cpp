@@ -122,22 +122,12 @@ private:
 
 WelcomeStep::WelcomeStep(QWidget* parent) : OnboardingStep(parent), m_badge(new LogoBadge(this)) {
     setObjectName(QStringLiteral("welcomeStep"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(20);
+    QVBoxLayout* layout = column(20);
     layout->addWidget(new HeroCard(m_badge, this));
-
-    auto* headline = new QVBoxLayout;
-    headline->setSpacing(6);
-    QLabel* title = text(QStringLiteral("Privacy that feels built into Linux."), 26, QFont::Bold, Qt::white, this);
-    title->setObjectName(QStringLiteral("welcomeTitle"));
-    headline->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* summary = text(QStringLiteral("Freeze & blur any app behind fingerprint, seal folders in-place with "
-                                          "AES-256-GCM, and auto-lock the moment you walk away."),
-                           13.5, QFont::Normal, &mutedText, this, true, Qt::AlignHCenter);
-    summary->setObjectName(QStringLiteral("welcomeSummary"));
-    headline->addLayout(centredText(summary, 500));
-    layout->addLayout(headline);
+    layout->addLayout(heading(QStringLiteral("Privacy that feels built into Linux."), 26,
+                              QStringLiteral("Freeze & blur any app behind fingerprint, seal folders in-place with "
+                                             "AES-256-GCM, and auto-lock the moment you walk away."),
+                              13.5, 6, this, 500));
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(10);

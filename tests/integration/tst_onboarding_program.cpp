@@ -107,35 +107,6 @@ int stepOnScreen(const QRect& window, const GuideLayout& layout) {
     return qRound(double(first) / layout.dotPitch);
 }
 
-class Program {
-public:
-    ~Program() { stop(); }
-    bool start() {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(m_process.processId())},
-                                15);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    // A termination signal: the program's own clean quit.
-    bool stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        if (m_process.waitForFinished(10000))
-            return m_process.exitStatus() == QProcess::NormalExit;
-        m_process.kill();
-        m_process.waitForFinished();
-        return false;
-    }
-
-private:
-    QProcess m_process;
-};
-
 bool clickIn(const QRect& window, const QPoint& at) {
     const QPoint point = window.topLeft() + at;
     return X11Test::xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
@@ -150,7 +121,7 @@ class OnboardingProgramTest : public QObject {
     GuideLayout m_layout;
 
     // The program's guide window once it shows `step`.
-    std::optional<QRect> guideAt(const Program& program, int step) {
+    std::optional<QRect> guideAt(const ProgramRun& program, int step) {
         std::optional<QRect> window;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -173,20 +144,20 @@ private Q_SLOTS:
     void theGuideShowsUntilItIsFinished() {
         TestEnvironment::freshDataHome(); // no state file: a first start
         {
-            Program program;
+            ProgramRun program;
             QVERIFY(program.start());
             std::optional<QRect> window = guideAt(program, 0);
             QVERIFY2(window, "the guide at its first step");
             QVERIFY(clickIn(*window, m_layout.forward.at(0)));
             QVERIFY2(guideAt(program, 1), "the guide at its second step");
-            QVERIFY(program.stop()); // quit on the way
+            QVERIFY(program.quit()); // quit on the way
         }
         QVERIFY(!QJsonDocument::fromJson(TestFiles::readFile(VaultStore::stateFilePath()))
                      .object()
                      .value(QStringLiteral("hasCompletedOnboarding"))
                      .toBool());
         {
-            Program program;
+            ProgramRun program;
             QVERIFY(program.start());
             for (int step = 0; step < OnboardingView::stepCount; ++step) {
                 std::optional<QRect> window = guideAt(program, step);
@@ -198,10 +169,10 @@ private Q_SLOTS:
                              .object()
                              .value(QStringLiteral("hasCompletedOnboarding")),
                          QJsonValue(true));
-            QVERIFY(program.stop());
+            QVERIFY(program.quit());
         }
         {
-            Program program;
+            ProgramRun program;
             QVERIFY(program.start()); // its main window is up
             // A later start is answered once the running program has taken up its start, guide or none.
             QProcess later;

@@ -295,12 +295,28 @@ private Q_SLOTS:
         QCOMPARE(m_store->protectedFiles().size(), 1);
     }
 
-    void finishingIsSaved() {
+    void anAppLockedInThePickerThenFinishing() {
+        const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+        TestFiles::writeOrFail(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + editor +
+                                   QStringLiteral(".desktop"),
+                               "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/false\n");
         press("getStartedButton", 1);
         press("continueButton", 2);
         press("skipPINButton", 3);
         press("continueButton", 4);
-        QVERIFY(click(child(step(4), "skipToDashboardButton")));
+        QVERIFY(click(child(step(4), "lockFirstAppButton")));
+        QWidget* picker = nullptr;
+        QTRY_VERIFY((picker = visibleWindowNamed(QStringLiteral("appPickerSheet"))));
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = picker->findChild<QWidget*>(QStringLiteral("appRow-") + editor)));
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(click(child(row, "lockButton")));
+        QTRY_COMPARE(m_store->lockedApps().size(), 1);
+        QVERIFY(click(child(picker, "doneButton")));
+        QTRY_VERIFY(!visibleWindowNamed(QStringLiteral("appPickerSheet")));
+        QTRY_VERIFY(child(step(4), "openDashboardButton")->isVisible());
+        QVERIFY(click(child(step(4), "openDashboardButton")));
         QTRY_VERIFY(!m_view || !m_view->isVisible());
         QVERIFY(!m_store->showingOnboarding());
         QCOMPARE(savedState().value(QStringLiteral("hasCompletedOnboarding")), QJsonValue(true));

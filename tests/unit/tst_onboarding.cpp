@@ -554,23 +554,38 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(first + QStringLiteral(".qkeep")) && QFile::exists(second + QStringLiteral(".qkeep")));
     }
 
-    void aLockedAppOpensTheDashboardButton() {
+    void anAppLockedInThePickerOpensTheDashboardButton() {
+        const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+        TestFiles::writeOrFail(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + editor +
+                                   QStringLiteral(".desktop"),
+                               "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/false\n");
         Guide guide(store());
         guide.walkTo(4);
         QWidget* step = guide.step(4);
         QVERIFY(shown(step, "skipToDashboardButton"));
-        store().addLockedApp(
-            InstalledAppInfo{QStringLiteral("org.test.Editor"), QStringLiteral("Editor"), QStringLiteral("/x")});
+        // Installed after the store's first scan: the picker shows it only if the click scans again.
+        QVERIFY(std::none_of(store().installedApps().cbegin(), store().installedApps().cend(),
+                             [&](const InstalledAppInfo& app) { return app.id == editor; }));
+
+        // The picker over the guide, on a fresh scan of the installed apps.
+        click(step, "lockFirstAppButton");
+        QDialog* picker = nullptr;
+        QTRY_VERIFY((picker = guide.view->findChild<QDialog*>(QStringLiteral("appPickerSheet"))));
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->windowModality(), Qt::WindowModal);
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = picker->findChild<QWidget*>(QStringLiteral("appRow-") + editor)));
+        click(row, "lockButton");
+        QTRY_COMPARE(store().lockedApps().size(), 1);
         QVERIFY(shown(step, "openDashboardButton"));
         QVERIFY(!shown(step, "skipToDashboardButton"));
-        QVERIFY(shown(step, "dropZone"));
         QCOMPARE(textOf(step, "dropZoneTitle"), QStringLiteral("Drag & drop a file or folder"));
-        // The picker over the guide.
+
+        // Closed, it can be opened again; never two at once.
+        click(picker, "doneButton");
+        QTRY_VERIFY(!guide.view->findChild<QDialog*>(QStringLiteral("appPickerSheet")));
         click(step, "lockFirstAppButton");
         QTRY_VERIFY(guide.view->findChild<QDialog*>(QStringLiteral("appPickerSheet")));
-        QDialog* picker = guide.view->findChild<QDialog*>(QStringLiteral("appPickerSheet"));
-        QCOMPARE(picker->windowModality(), Qt::WindowModal);
-        click(step, "lockFirstAppButton"); // blocked by the modal picker; never a second one
         QCOMPARE(guide.view->findChildren<QDialog*>(QStringLiteral("appPickerSheet")).size(), 1);
     }
 

@@ -1,7 +1,7 @@
 #include "ui/onboarding/FirstLockStep.h"
 
 #include "store/VaultStore.h"
-#include "ui/onboarding/AppPickerStandIn.h"
+#include "ui/screens/apps/AppPickerSheet.h"
 #include "ui/style/FilesAndFoldersDialog.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/StoreTask.h"
@@ -233,5 +233,6 @@ void FirstLockStep::lockFirstApp() {
     if (m_appPicker)
         return;
     m_store.refreshInstalledApps();
-    m_appPicker = openAppPickerStandIn(m_store, window());
+    m_appPicker = new AppPickerSheet(m_store, window());
+    m_appPicker->open();
 }

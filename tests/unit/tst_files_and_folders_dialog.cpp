@@ -2,7 +2,7 @@
 // typed path does.
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
-#include "ui/style/FilesAndFoldersDialog.h"
+#include "ui/onboarding/FilesAndFoldersDialog.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

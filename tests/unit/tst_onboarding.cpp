@@ -535,10 +535,14 @@ private Q_SLOTS:
         QWidget* zone = child(step, "dropZone");
         const QPointF centre = QRectF(zone->rect()).center();
 
-        const std::unique_ptr<QMimeData> remote(urls({QUrl(QStringLiteral("https://example.org/a.txt"))}));
-        QDragEnterEvent refused(centre.toPoint(), Qt::CopyAction, remote.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &refused);
-        QVERIFY(!refused.isAccepted());
+        // Files elsewhere are no drop.
+        for (const QUrl& elsewhere :
+             {QUrl(QStringLiteral("https://example.org/a.txt")), QUrl(QStringLiteral("file://fileserver") + first)}) {
+            const std::unique_ptr<QMimeData> remote(urls({elsewhere}));
+            QDragEnterEvent refused(centre.toPoint(), Qt::CopyAction, remote.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(zone, &refused);
+            QVERIFY2(!refused.isAccepted(), qPrintable(elsewhere.toString()));
+        }
 
         const std::unique_ptr<QMimeData> local(
             urls({QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.org/c.txt")),

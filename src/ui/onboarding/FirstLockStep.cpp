@@ -1,8 +1,8 @@
 #include "ui/onboarding/FirstLockStep.h"
 
 #include "store/VaultStore.h"
+#include "ui/onboarding/FilesAndFoldersDialog.h"
 #include "ui/screens/apps/AppPickerSheet.h"
-#include "ui/style/FilesAndFoldersDialog.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/StoreTask.h"
 #include "ui/style/SymbolView.h"
@@ -24,12 +24,19 @@ namespace {
 
 const QList<qreal> dashes{7, 5};
 
+// A file of this computer: the file scheme with no host (or "localhost") and an absolute path.
+bool isLocalFile(const QUrl& url) {
+    const QString host = url.host();
+    return url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")) &&
+           QDir::isAbsolutePath(url.path());
+}
+
 QList<QUrl> localFiles(const QMimeData* data) {
     QList<QUrl> files;
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
+        if (isLocalFile(url))
             files.append(url);
     return files;
 }
@@ -204,7 +211,7 @@ void FirstLockStep::pickFirstFileOrFolder() {
 
 void FirstLockStep::sealItems(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        if (!isLocalFile(url))
             continue;
         const QString path = cleanPathOf(url);
         startStoreTask(this, [&store = m_store, url, path](QPointer<FirstLockStep> step) -> QCoro::Task<> {

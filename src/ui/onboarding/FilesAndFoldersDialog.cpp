@@ -1,4 +1,4 @@
-#include "ui/style/FilesAndFoldersDialog.h"
+#include "ui/onboarding/FilesAndFoldersDialog.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

@@ -127,9 +127,7 @@ KitButton* primaryButton(const QString& title, QWidget* parent) {
 }
 
 KitButton* ghostButton(const QString& title, QWidget* parent) {
-    ButtonLook look = tintedLook(13, QMargins(10, 8, 10, 8), 0, ColorRef(), &mutedText);
-    look.hoverText = Qt::white;
-    return new KitButton(title, look, parent);
+    return new KitButton(title, tintedLook(13, QMargins(10, 8, 10, 8), 0, ColorRef(), &mutedText), parent);
 }
 
 KitButton* miniAccentButton(const QString& title, QWidget* parent) {

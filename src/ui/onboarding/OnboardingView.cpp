@@ -60,7 +60,8 @@ public:
 
     int current() const { return m_current; }
 
-    void setCurrent(int step, Animations::Timing timing, bool animated) {
+    // The wide dot slides with the spring, whatever the step change's own animation.
+    void setCurrent(int step, bool animated) {
         m_current = step;
         for (int dot = 0; dot < OnboardingView::stepCount; ++dot) {
             const QByteArray name = "dot" + QByteArray::number(dot);
@@ -70,10 +71,11 @@ public:
                 m_widths[dot] = target;
                 continue;
             }
-            Animations::animate(this, name, m_widths[dot], target, timing, [this, dot](const QVariant& value) {
-                m_widths[dot] = value.toReal();
-                update();
-            });
+            Animations::animate(this, name, m_widths[dot], target, Animations::spring,
+                                [this, dot](const QVariant& value) {
+                                    m_widths[dot] = value.toReal();
+                                    update();
+                                });
         }
         update();
     }
@@ -167,7 +169,7 @@ void OnboardingView::goToStep(int step, OnboardingStep::Animation animation) {
     leaving->hide();
     m_step = step;
     m_steps.at(step)->show();
-    m_dots->setCurrent(step, timingOf(animation), animated);
+    m_dots->setCurrent(step, animated);
 }
 
 void OnboardingView::finishOnboarding() {

@@ -101,9 +101,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(m_path)});
-        drag->setMimeData(data);
+        auto* carried = new QMimeData;
+        carried->setUrls({QUrl::fromLocalFile(m_path)});
+        drag->setMimeData(carried);
         drag->exec(Qt::CopyAction);
     }
 

@@ -55,7 +55,7 @@ public:
     explicit StepDots(QWidget* parent) : QWidget(parent), m_widths(OnboardingView::stepCount, 0.0) {
         setObjectName(QStringLiteral("stepDots"));
         m_widths[0] = 1.0;
-        setFixedSize(wide + (OnboardingView::stepCount - 1) * (narrow + spacing), height);
+        setFixedSize(wide + (OnboardingView::stepCount - 1) * (narrow + spacing), dotHeight);
     }
 
     int current() const { return m_current; }
@@ -87,7 +87,7 @@ protected:
         qreal x = 0;
         for (const qreal t : m_widths) {
             const qreal width = narrow + (wide - narrow) * t;
-            painter.fillPath(KitPainting::shape(QRectF(x, 0, width, height), -1),
+            painter.fillPath(KitPainting::shape(QRectF(x, 0, width, dotHeight), -1),
                              mix(withOpacity(Qt::white, 0.2), accentBlue(), t));
             x += width + spacing;
         }
@@ -96,7 +96,7 @@ protected:
 private:
     static constexpr int wide = 24;
     static constexpr int narrow = 7;
-    static constexpr int height = 7;
+    static constexpr int dotHeight = 7;
     static constexpr int spacing = 6;
     QList<qreal> m_widths; // 0 narrow … 1 wide
     int m_current = 0;

@@ -680,7 +680,11 @@ private Q_SLOTS:
             AppThemeModes::applyToApp(mode);
             for (int step = 1; step < OnboardingView::stepCount; ++step) {
                 guide.walkTo(step);
+                // While the steps cross-fade, the sheet's background stays as it is (a spot bare on every step).
+                const QPoint bare(OnboardingView::sheetWidth / 2, 470);
+                const QColor during = guide.view->grab().toImage().pixelColor(bare);
                 QTRY_VERIFY(settled(guide.view));
+                QCOMPARE(guide.view->grab().toImage().pixelColor(bare), during);
                 const QImage picture = guide.view->grab().toImage();
                 if (mode == AppThemeMode::dark)
                     dark.append(picture);

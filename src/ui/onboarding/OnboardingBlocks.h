@@ -41,7 +41,7 @@ KitButton* miniAccentButton(const QString& title, QWidget* parent);
 ButtonLook tintedLook(qreal points, const QMargins& padding, qreal radius, ColorRef fill, ColorRef text,
                       ColorRef border = ColorRef());
 
-// A painted soft shadow under `widget` (blur `radius` and `offset` in design points).
+// A soft drop shadow under `widget` (blur `radius` and `offset` in design points).
 void addShadow(QWidget* widget, const QColor& colour, qreal radius, const QPointF& offset);
 
 // A card whose fill is a gradient brush made for its rectangle.
@@ -100,8 +100,8 @@ private:
     qreal m_scale = 1.0;
 };
 
-// Reads the file manager's open windows once, within a short time limit, and forgets the answer; it never blocks
-// and reports nothing. Where the guard's relock sweep learns the same list, this is the guide's "Allow".
+// The guide's "Allow": reads the file manager's open windows once (the list the relock sweep relies on) within a
+// short time limit and forgets the answer. It never blocks and reports nothing.
 void probeFileManager(QObject* owner);
 
 } // namespace OnboardingBlocks

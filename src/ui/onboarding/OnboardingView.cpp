@@ -153,7 +153,12 @@ void OnboardingView::goToStep(int step, OnboardingStep::Animation animation) {
     const bool animated = isVisible();
     OnboardingStep* leaving = m_steps.at(m_step);
     if (animated) {
-        auto* picture = new FadingPicture(leaving->grab(), m_stepArea);
+        // The step alone, over nothing: no window background of the appearance beneath it.
+        QPixmap shot(leaving->size() * devicePixelRatio());
+        shot.setDevicePixelRatio(devicePixelRatio());
+        shot.fill(Qt::transparent);
+        leaving->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        auto* picture = new FadingPicture(shot, m_stepArea);
         picture->setGeometry(leaving->geometry());
         picture->show();
         picture->raise();

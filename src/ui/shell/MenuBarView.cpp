@@ -225,8 +225,10 @@ public:
         m_button = new KitButton(QString(), ButtonStyles::pill(true), this);
         layout->addWidget(m_button);
         connect(m_button, &QAbstractButton::clicked, this, [this] {
-            if (m_action)
-                m_action();
+            // A copy: the operation's first steps rebind the row, which replaces m_action.
+            const std::function<void()> action = m_action;
+            if (action)
+                action();
         });
     }
 

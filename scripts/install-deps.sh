@@ -16,6 +16,8 @@ packages=(
     fprintd gnome-keyring libsecret-tools procps trayer desktop-file-utils xdg-utils shared-mime-info
     libfile-mimeinfo-perl dpkg-dev
     faketime
+    # the accessibility walk over AT-SPI
+    at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
+#include "ui/shell/MainView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayPanelWindow.h"
 
@@ -103,6 +104,8 @@ private Q_SLOTS:
         QVERIFY(lock);
         m_app = std::make_unique<QuietkeepApp>(std::move(lock));
         m_app->store().setUseTouchID(false);
+        m_app->store().setHasCompletedOnboarding(true); // no guide over the main window
+        m_app->store().setShowingOnboarding(false);
         m_app->start({});
         // Docked once it has its place in the tray, at the top right of the screen.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable() && icon().isVisible() &&
@@ -210,8 +213,12 @@ private Q_SLOTS:
             QCOMPARE(event.targetName, QStringLiteral("All Protected Items"));
             QCOMPARE(event.detail, QStringLiteral("Locked from tray"));
         } else {
-            QCOMPARE(store.requestedTabRaw(), std::optional<QString>(QStringLiteral("Settings")));
+            // The window takes the request up and shows its settings section.
             QTRY_VERIFY(m_app->mainWindow() && m_app->mainWindow()->isActiveWindow());
+            auto* main = qobject_cast<MainView*>(m_app->mainWindow());
+            QVERIFY(main);
+            QTRY_COMPARE(main->selectedTab(), std::optional<SidebarTab>(SidebarTab::settings));
+            QCOMPARE(store.requestedTabRaw(), std::nullopt);
         }
     }
 

@@ -269,12 +269,13 @@ private Q_SLOTS:
         row->setFixedWidth(120);
         Window window(row);
         QVERIFY(label->width() < label->sizeHint().width());
-        QVERIFY2(label->shownText().endsWith(QChar(0x2026)), qPrintable(label->shownText()));
-        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+        QVERIFY(label->isElided());
         QCOMPARE(label->text(), name);
+        QCOMPARE(label->toolTip(), name);
         QCOMPARE(accessible(label)->text(QAccessible::Name), name);
         row->setFixedWidth(label->sizeHint().width() + 40);
-        QTRY_COMPARE(label->shownText(), name);
+        QTRY_VERIFY(!label->isElided());
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     void aSpinnerIsBusyWhileShown() {

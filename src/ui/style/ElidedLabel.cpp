@@ -1,20 +1,25 @@
 #include "ui/style/ElidedLabel.h"
 
 #include <QPainter>
-#include <QStyle>
 
-ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorRef colour, QWidget* parent)
-    : QLabel(text, parent) {
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorRef colour, QWidget* parent,
+                         Qt::TextElideMode mode)
+    : QLabel(text, parent), m_mode(mode) {
     setTextFormat(Qt::PlainText);
-    setWordWrap(false);
     setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (colour.isValid())
         followColor(this, QPalette::WindowText, colour);
 }
 
-QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+void ElidedLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    updateToolTip();
+}
+
+bool ElidedLabel::isElided() const {
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -23,6 +28,17 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())),
-                          palette(), isEnabled(), shownText(), foregroundRole());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), m_mode, area.width()));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip() {
+    setToolTip(isElided() ? text() : QString());
 }

@@ -12,6 +12,7 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
+#include "ui/shell/MainView.h"
 #include "ui/shell/MenuCommandRow.h"
 #include "ui/style/OmbrelBrand.h"
 
@@ -77,7 +78,9 @@ private Q_SLOTS:
         TestEnvironment::freshDataHome();
         UrlOpener::setHandlerForTesting([this](const QUrl& url) { m_opened.append(url); });
         m_app = std::make_unique<QuietkeepApp>();
-        store().setUseTouchID(false);          // the password dialog, not the fingerprint panel
+        store().setUseTouchID(false);            // the password dialog, not the fingerprint panel
+        store().setHasCompletedOnboarding(true); // no guide over the main window
+        store().setShowingOnboarding(false);
         store().setRelockOnWindowClose(false); // no file manager shows what is opened here
         QVERIFY(waitForTheTray(*m_app));
     }
@@ -196,8 +199,7 @@ private Q_SLOTS:
         QVERIFY(store().protectedFiles().first().isLocked);
     }
 
-    // With the main window closed, "Settings..." builds it again, brings it to the front and leaves it the request
-    // for its settings section.
+    // With the main window closed, "Settings..." builds it again, brings it to the front on its settings section.
     void settingsBringsTheMainWindowBack() {
         if (QPointer<QWidget> window = m_app->mainWindow()) {
             window->close();
@@ -208,7 +210,10 @@ private Q_SLOTS:
         QVERIFY(click(child("settingsButton")));
         QTRY_VERIFY(m_app->mainWindow() && m_app->mainWindow()->isVisible());
         QTRY_COMPARE(X11Test::activeWindow(), quint32(m_app->mainWindow()->winId()));
-        QCOMPARE(store().requestedTabRaw(), std::optional<QString>(QStringLiteral("Settings")));
+        auto* window = qobject_cast<MainView*>(m_app->mainWindow());
+        QVERIFY(window);
+        QTRY_COMPARE(window->selectedTab(), std::optional<SidebarTab>(SidebarTab::settings));
+        QCOMPARE(store().requestedTabRaw(), std::nullopt);
         QTRY_VERIFY2(!panel().isVisible(), "the panel went with the activation");
         m_app->mainWindow()->close();
         QTRY_VERIFY(!m_app->mainWindow());

@@ -7,6 +7,7 @@
 #include "support/AuthTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
+#include "ui/shell/MainView.h"
 #include "ui/shell/MenuBarView.h"
 #include "ui/shell/MenuCommandRow.h"
 #include "ui/shell/TrayPanelWindow.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void init() {
         TestEnvironment::freshDataHome();
         m_app = std::make_unique<QuietkeepApp>();
+        store().setHasCompletedOnboarding(true); // no guide over the main window
+        store().setShowingOnboarding(false);
         QVERIFY(view());
         panel().showAt(QRect());
         QVERIFY(QTest::qWaitForWindowExposed(&panel()));
@@ -493,19 +496,22 @@ private Q_SLOTS:
         QVERIFY2(panel().isVisible(), "no command closes the panel");
     }
 
+    // The window is built anew; "Settings..." leaves it a request that it takes up for its settings section.
     void openAndSettingsShowTheMainWindow_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<std::optional<QString>>("request");
-        QTest::newRow("open") << "openQuietkeepButton" << std::optional<QString>();
-        QTest::newRow("settings") << "settingsButton" << std::optional<QString>("Settings");
+        QTest::addColumn<SidebarTab>("section");
+        QTest::newRow("open") << "openQuietkeepButton" << SidebarTab::apps;
+        QTest::newRow("settings") << "settingsButton" << SidebarTab::settings;
     }
     void openAndSettingsShowTheMainWindow() {
         QFETCH(QString, name);
-        QFETCH(std::optional<QString>, request);
+        QFETCH(SidebarTab, section);
         QVERIFY(!m_app->mainWindow());
         QTest::mouseClick(view()->findChild<QWidget*>(name), Qt::LeftButton);
-        QVERIFY(m_app->mainWindow() && m_app->mainWindow()->isVisible());
-        QCOMPARE(store().requestedTabRaw(), request);
+        auto* window = qobject_cast<MainView*>(m_app->mainWindow());
+        QVERIFY(window && window->isVisible());
+        QTRY_COMPARE(window->selectedTab(), std::optional<SidebarTab>(section));
+        QCOMPARE(store().requestedTabRaw(), std::nullopt);
     }
 
     // Quitting passes the admin gate whenever the controls are protected, also while the guard is paused.

@@ -49,16 +49,12 @@ class PanelLockX11Test : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!X11Test::displayAvailable() || qEnvironmentVariableIsEmpty("QK_X11_TRAY"))
-            QSKIP("needs the X11 session of tests/harness/x11-session.sh --tray");
-        if (AuthTestSupport::loginPassword().isEmpty())
-            QSKIP("needs tests/harness/pam-env.sh");
+        if (const QString reason = unavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
         const QString home = TestEnvironment::freshDataHome();
         X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), editor, {"Name=Editor", "Exec=/bin/false"});
         UrlOpener::setHandlerForTesting([](const QUrl&) {});
-        m_app = std::make_unique<QuietkeepApp>();
-        store().setUseTouchID(false);
-        store().setRelockOnWindowClose(false); // nothing here is shown in a file manager
+        m_app = makeApp();
         QVERIFY(waitForTheTray(*m_app));
     }
     void cleanupTestCase() {

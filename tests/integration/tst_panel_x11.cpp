@@ -8,6 +8,7 @@
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/ImageTestSupport.h"
 #include "support/PanelTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
@@ -27,17 +28,6 @@
 using namespace PanelTest;
 
 namespace {
-
-QColor over(const QColor& fill, const QColor& under) {
-    const qreal a = fill.alphaF();
-    return QColor::fromRgbF(float(fill.redF() * a + under.redF() * (1 - a)),
-                            float(fill.greenF() * a + under.greenF() * (1 - a)),
-                            float(fill.blueF() * a + under.blueF() * (1 - a)));
-}
-
-bool near(const QColor& a, const QColor& b) {
-    return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
-}
 
 QString labelText(const QWidget* in, const char* name) {
     const auto* label = in ? in->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
@@ -71,17 +61,11 @@ class PanelX11Test : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!X11Test::displayAvailable() || qEnvironmentVariableIsEmpty("QK_X11_TRAY"))
-            QSKIP("needs the X11 session of tests/harness/x11-session.sh --tray");
-        if (AuthTestSupport::loginPassword().isEmpty())
-            QSKIP("needs tests/harness/pam-env.sh");
+        if (const QString reason = unavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
         TestEnvironment::freshDataHome();
         UrlOpener::setHandlerForTesting([this](const QUrl& url) { m_opened.append(url); });
-        m_app = std::make_unique<QuietkeepApp>();
-        store().setUseTouchID(false);            // the password dialog, not the fingerprint panel
-        store().setHasCompletedOnboarding(true); // no guide over the main window
-        store().setShowingOnboarding(false);
-        store().setRelockOnWindowClose(false); // no file manager shows what is opened here
+        m_app = makeApp();
         QVERIFY(waitForTheTray(*m_app));
     }
     void cleanupTestCase() {
@@ -114,18 +98,18 @@ private Q_SLOTS:
         auto* quit = child<MenuCommandRow>("quitButton");
         const QPoint inside(5, quit->height() / 2); // in the left padding, clear of text and border
         const QColor background = OmbrelBrand::bgBase();
-        const QColor plain = over(OmbrelBrand::cardFill(), background);
-        const QColor hovered = over(withOpacity(OmbrelBrand::danger(), 0.85), background);
+        const QColor plain = ImageTest::over(OmbrelBrand::cardFill(), background);
+        const QColor hovered = ImageTest::over(withOpacity(OmbrelBrand::danger(), 0.85), background);
         QVERIFY(moveTo(centreOf(child("panelHeader"))));
-        QTRY_VERIFY2(near(onScreen(quit, inside), plain), qPrintable(onScreen(quit, inside).name()));
+        QTRY_VERIFY2(ImageTest::near(onScreen(quit, inside), plain), qPrintable(onScreen(quit, inside).name()));
 
         QVERIFY(moveTo(centreOf(quit)));
         QTRY_VERIFY(quit->isHovered());
-        QTRY_VERIFY2(near(onScreen(quit, inside), hovered), qPrintable(onScreen(quit, inside).name()));
+        QTRY_VERIFY2(ImageTest::near(onScreen(quit, inside), hovered), qPrintable(onScreen(quit, inside).name()));
 
         QVERIFY(moveTo(centreOf(child("panelHeader"))));
         QTRY_VERIFY(!quit->isHovered());
-        QTRY_VERIFY(near(onScreen(quit, inside), plain));
+        QTRY_VERIFY(ImageTest::near(onScreen(quit, inside), plain));
     }
 
     // Pausing passes the admin gate: the password dialog comes up over the panel, which stays; a refused password

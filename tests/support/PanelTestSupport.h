@@ -4,6 +4,7 @@
 // real pointer and key input through xdotool, the tray icon's place, and the panel's widgets by name.
 
 #include "app/QuietkeepApp.h"
+#include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/X11TestSupport.h"
 #include "ui/shell/MenuBarView.h"
@@ -14,6 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 namespace PanelTest {
 
@@ -42,6 +45,27 @@ inline bool click(const QWidget* widget) {
 // Keys by xdotool's names ("Escape", "ctrl+shift+l").
 inline bool key(const QString& name) {
     return X11Test::xdotool({QStringLiteral("key"), name});
+}
+
+// Why these tests cannot run here; empty when they can.
+inline QString unavailableReason() {
+    if (!X11Test::displayAvailable() || qEnvironmentVariableIsEmpty("QK_X11_TRAY"))
+        return QStringLiteral("needs the X11 session of tests/harness/x11-session.sh --tray");
+    if (AuthTestSupport::loginPassword().isEmpty())
+        return QStringLiteral("needs tests/harness/pam-env.sh");
+    return {};
+}
+
+// The application as these tests drive it: the password dialog rather than the fingerprint panel, no guide over
+// the main window, and no window-close relock (no file manager shows what the tests open).
+inline std::unique_ptr<QuietkeepApp> makeApp() {
+    auto app = std::make_unique<QuietkeepApp>();
+    VaultStore& store = app->store();
+    store.setUseTouchID(false);
+    store.setHasCompletedOnboarding(true);
+    store.setShowingOnboarding(false);
+    store.setRelockOnWindowClose(false);
+    return app;
 }
 
 inline QSystemTrayIcon& icon(QuietkeepApp& app) {

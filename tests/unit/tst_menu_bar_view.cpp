@@ -5,6 +5,7 @@
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/ImageTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "ui/shell/MainView.h"
@@ -64,18 +65,6 @@ QString trailingOf(const QWidget* row) {
 
 QAccessibleInterface* accessible(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget);
-}
-
-// `fill` over `under`.
-QColor over(const QColor& fill, const QColor& under) {
-    const qreal a = fill.alphaF();
-    return QColor::fromRgbF(float(fill.redF() * a + under.redF() * (1 - a)),
-                            float(fill.greenF() * a + under.greenF() * (1 - a)),
-                            float(fill.blueF() * a + under.blueF() * (1 - a)));
-}
-
-bool near(const QColor& a, const QColor& b) {
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
 
 } // namespace
@@ -455,14 +444,15 @@ private Q_SLOTS:
         const QPoint inside = row->mapTo(&panel(), QPoint(5, row->height() / 2));
         const auto painted = [this, inside] { return panel().grab().toImage().pixelColor(inside); };
         const QColor background = OmbrelBrand::bgBase();
-        QVERIFY2(near(painted(), over(fill.resolve(), background)), qPrintable(painted().name()));
+        QVERIFY2(ImageTest::near(painted(), ImageTest::over(fill.resolve(), background)), qPrintable(painted().name()));
 
         QTest::mouseMove(row, QPoint(40, row->height() / 2));
         QTRY_VERIFY(row->isHovered());
-        QVERIFY2(near(painted(), over(hovered.resolve(), background)), qPrintable(painted().name()));
+        QVERIFY2(ImageTest::near(painted(), ImageTest::over(hovered.resolve(), background)),
+                 qPrintable(painted().name()));
         QTest::mouseMove(child("tabBar"));
         QTRY_VERIFY(!row->isHovered());
-        QVERIFY(near(painted(), over(fill.resolve(), background)));
+        QVERIFY(ImageTest::near(painted(), ImageTest::over(fill.resolve(), background)));
     }
 
     // No key is registered for the shortcut labels: typed in the panel they do nothing.

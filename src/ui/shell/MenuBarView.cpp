@@ -73,7 +73,6 @@ public:
     explicit LogoView(QWidget* parent) : QWidget(parent), m_picture(QStringLiteral(":/QuietkeepIcon.png")) {
         setObjectName(QStringLiteral("panelLogo"));
         setFixedSize(logoSide, logoSide);
-        setAccessibleName(QStringLiteral("Quietkeep"));
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(withOpacity(OmbrelBrand::accent(), 0.35));
         shadow->setBlurRadius(6);
@@ -81,15 +80,13 @@ public:
         setGraphicsEffect(shadow);
     }
 
-    bool showsPicture() const { return !m_picture.isNull(); }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipPath(KitPainting::shape(QRectF(rect()), 8));
-        if (showsPicture()) {
+        if (!m_picture.isNull()) {
             // Scaled to fill the square; what overhangs is cut off.
             const QSizeF scaled = QSizeF(m_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
             const QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
@@ -129,8 +126,6 @@ public:
     }
 
     MenuBarView::Tab tab() const { return m_tab; }
-    // 0 while not selected … 1 selected, between the two while it changes.
-    qreal selection() const { return m_selection; }
 
     void setSelected(bool selected) {
         setChecked(selected);

@@ -108,9 +108,10 @@ private Q_SLOTS:
         QFETCH(QString, button);
         FolderVaultView& view = show({});
         QCOMPARE(text(&view, "emptyStateTitle"), QStringLiteral("No Encrypted Folder Vaults"));
-        QCOMPARE(text(&view, "emptyStateText"), QStringLiteral("Create AES-256 encrypted Linux folder vaults. Unlock in "
-                                                               "the file manager with Login Password and lock with 1 "
-                                                               "click."));
+        QCOMPARE(text(&view, "emptyStateText"),
+                 QStringLiteral("Create AES-256 encrypted Linux folder vaults. Unlock in "
+                                "the file manager with Login Password and lock with 1 "
+                                "click."));
         QVERIFY(!child(&view, "vaultList")->isVisible());
 
         for (int presentation = 0; presentation < 2; ++presentation) {
@@ -309,10 +310,11 @@ private Q_SLOTS:
         const QString root = TestEnvironment::root();
         const QString gate = root + QStringLiteral("/tool-may-finish");
         const QString tool = root + QStringLiteral("/waiting-diskimage");
-        TestFiles::writeOrFail(tool, QStringLiteral("#!/bin/sh\ncat >/dev/null\nwhile [ ! -e '%1' ]; do sleep 0.02; done\n"
-                                                    "echo 'create failed: no space left' >&2\nexit 1\n")
-                                         .arg(gate)
-                                         .toUtf8());
+        TestFiles::writeOrFail(tool,
+                               QStringLiteral("#!/bin/sh\ncat >/dev/null\nwhile [ ! -e '%1' ]; do sleep 0.02; done\n"
+                                              "echo 'create failed: no space left' >&2\nexit 1\n")
+                                   .arg(gate)
+                                   .toUtf8());
         QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         FolderVaultView& view = show({});
         qputenv("QK_DISKIMAGE_TOOL", QFile::encodeName(tool)); // after the refresh, which runs the real one

@@ -24,10 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -132,7 +132,9 @@ class SettingsViewTest : public QObject {
         return *m_view;
     }
 
-    ControlledSwitch* toggle(const char* name) { return child<ControlledSwitch>(m_view.get(), QString::fromLatin1(name)); }
+    ControlledSwitch* toggle(const char* name) {
+        return child<ControlledSwitch>(m_view.get(), QString::fromLatin1(name));
+    }
 
     void click(const char* name) { child<QAbstractButton>(m_view.get(), QString::fromLatin1(name))->click(); }
 
@@ -192,7 +194,8 @@ private Q_SLOTS:
                                 << "Set PIN";
         QTest::newRow("PIN, method on") << true << true << "Active — unlock with PIN or Login Password."
                                         << "Change PIN";
-        QTest::newRow("PIN only") << true << false << "Active — unlock with PIN only." << "Change PIN";
+        QTest::newRow("PIN only") << true << false << "Active — unlock with PIN only."
+                                  << "Change PIN";
     }
     void pinRowFollowsThePinAndTheUnlockSetting() {
         QFETCH(bool, hasPIN);
@@ -339,16 +342,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("error"); // empty: saved
         const QString tooShort = QStringLiteral("PIN must be at least 4 characters.");
-        QTest::newRow("three") << "123" << "123" << tooShort;
-        QTest::newRow("three, confirmation ignored") << "123" << "999" << tooShort;
-        QTest::newRow("three accented, six code points") << "e\u0301e\u0301e\u0301" << "e\u0301e\u0301e\u0301"
-                                                         << tooShort;
-        QTest::newRow("differ by one") << "1234" << "1235" << "PINs do not match.";
-        QTest::newRow("four") << "1234" << "1234" << "";
-        QTest::newRow("four accented") << "éèêë" << "éèêë" << "";
-        QTest::newRow("four emoji sequences") << "👩‍💻🏳️‍🌈👍🏽🇫🇷" << "👩‍💻🏳️‍🌈👍🏽🇫🇷" << "";
-        QTest::newRow("spaces kept") << " 12 " << " 12 " << "";
-        QTest::newRow("longer than eight") << "123456789abc" << "123456789abc" << "";
+        QTest::newRow("three") << "123"
+                               << "123" << tooShort;
+        QTest::newRow("three, confirmation ignored") << "123"
+                                                     << "999" << tooShort;
+        QTest::newRow("three accented, six code points") << "e\u0301e\u0301e\u0301"
+                                                         << "e\u0301e\u0301e\u0301" << tooShort;
+        QTest::newRow("differ by one") << "1234"
+                                       << "1235"
+                                       << "PINs do not match.";
+        QTest::newRow("four") << "1234"
+                              << "1234"
+                              << "";
+        QTest::newRow("four accented") << "éèêë"
+                                       << "éèêë"
+                                       << "";
+        QTest::newRow("four emoji sequences") << "👩‍💻🏳️‍🌈👍🏽🇫🇷"
+                                              << "👩‍💻🏳️‍🌈👍🏽🇫🇷"
+                                              << "";
+        QTest::newRow("spaces kept") << " 12 "
+                                     << " 12 "
+                                     << "";
+        QTest::newRow("longer than eight") << "123456789abc"
+                                           << "123456789abc"
+                                           << "";
     }
     void pinRules() {
         QFETCH(QString, pin);
@@ -432,12 +449,18 @@ private Q_SLOTS:
     void readRefusesAnythingButASmallRegularFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error"); // %1: the path
-        QTest::newRow("FIFO") << "fifo" << "“backup.qkkey” is not a regular file.";
-        QTest::newRow("device") << "device" << "“zero” is not a regular file.";
-        QTest::newRow("folder") << "folder" << "“backup.qkkey” is not a regular file.";
-        QTest::newRow("20 MiB") << "huge" << "“backup.qkkey” is larger than 16 MiB.";
-        QTest::newRow("symbolic link") << "link" << "Could not open “%1”: Too many levels of symbolic links";
-        QTest::newRow("missing") << "missing" << "Could not open “%1”: No such file or directory";
+        QTest::newRow("FIFO") << "fifo"
+                              << "“backup.qkkey” is not a regular file.";
+        QTest::newRow("device") << "device"
+                                << "“zero” is not a regular file.";
+        QTest::newRow("folder") << "folder"
+                                << "“backup.qkkey” is not a regular file.";
+        QTest::newRow("20 MiB") << "huge"
+                                << "“backup.qkkey” is larger than 16 MiB.";
+        QTest::newRow("symbolic link") << "link"
+                                       << "Could not open “%1”: Too many levels of symbolic links";
+        QTest::newRow("missing") << "missing"
+                                 << "Could not open “%1”: No such file or directory";
     }
     void readRefusesAnythingButASmallRegularFile() {
         QFETCH(QString, kind);
@@ -519,8 +542,8 @@ private Q_SLOTS:
         QTest::newRow("import of the wrong shape") << "import" << QByteArray(R"({"keys":{"file.A":1}})")
                                                    << "Import failed: Invalid Quietkeep recovery key file.";
         QTest::newRow("import of what is not JSON") << "import" << QByteArray("not json") << "Import failed: ";
-        QTest::newRow("import of a FIFO") << "import fifo" << QByteArray()
-                                          << "Import failed: “backup.qkkey” is not a regular file.";
+        QTest::newRow("import of a FIFO")
+            << "import fifo" << QByteArray() << "Import failed: “backup.qkkey” is not a regular file.";
     }
     void exportAndImportReportInTheResultLine() {
         QFETCH(QString, action);

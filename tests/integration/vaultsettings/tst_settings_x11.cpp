@@ -127,8 +127,7 @@ class SettingsX11Test : public QObject {
                 if (button->text() == QLatin1String("Cancel"))
                     answered = click(button);
         }
-        const bool closed =
-            QTest::qWaitFor([] { return !visibleWindowNamed(QStringLiteral("adminPINPrompt")); }, 5000);
+        const bool closed = QTest::qWaitFor([] { return !visibleWindowNamed(QStringLiteral("adminPINPrompt")); }, 5000);
         return answered && closed ? texts : QString();
     }
 
@@ -158,20 +157,71 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("setUp");
         // The taskbar switch shows the inverse of its setting.
-        QTest::newRow("taskbar icon") << "taskbarSwitch" << "hideDockIcon" << "true" << "false" << "inverse";
-        QTest::newRow("protection") << "protectionSwitch" << "protectQuietkeepControls" << "false" << "true" << "";
-        QTest::newRow("unlock method") << "touchIDSwitch" << "useTouchID" << "true" << "false" << "";
-        QTest::newRow("password fallback") << "fallbackSwitch" << "allowMacPasswordFallback" << "true" << "false"
+        QTest::newRow("taskbar icon") << "taskbarSwitch"
+                                      << "hideDockIcon"
+                                      << "true"
+                                      << "false"
+                                      << "inverse";
+        QTest::newRow("protection") << "protectionSwitch"
+                                    << "protectQuietkeepControls"
+                                    << "false"
+                                    << "true"
+                                    << "";
+        QTest::newRow("unlock method") << "touchIDSwitch"
+                                       << "useTouchID"
+                                       << "true"
+                                       << "false"
+                                       << "";
+        QTest::newRow("password fallback") << "fallbackSwitch"
+                                           << "allowMacPasswordFallback"
+                                           << "true"
+                                           << "false"
                                            << "pin";
-        QTest::newRow("guard") << "guardSwitch" << "isGuardActive" << "true" << "false" << "";
-        QTest::newRow("app switch") << "appSwitchSwitch" << "lockOnAppSwitch" << "true" << "false" << "";
-        QTest::newRow("away timer") << "awayTimerSwitch" << "gracePeriodMinutes" << "0" << "5" << "no app switch";
-        QTest::newRow("window close") << "windowCloseSwitch" << "relockOnWindowClose" << "true" << "false" << "";
-        QTest::newRow("sleep") << "sleepSwitch" << "lockOnSleep" << "true" << "false" << "";
-        QTest::newRow("close on sleep") << "closeAppsSwitch" << "closeAppsOnSleep" << "false" << "true" << "";
-        QTest::newRow("screen lock") << "screenLockSwitch" << "lockOnScreenLock" << "true" << "false" << "";
-        QTest::newRow("intruder photos") << "intruderSwitch" << "captureIntruderPhotos" << "false" << "true" << "";
-        QTest::newRow("idle picker") << "idlePicker" << "idleAutoLockMinutes" << "0" << "15" << "";
+        QTest::newRow("guard") << "guardSwitch"
+                               << "isGuardActive"
+                               << "true"
+                               << "false"
+                               << "";
+        QTest::newRow("app switch") << "appSwitchSwitch"
+                                    << "lockOnAppSwitch"
+                                    << "true"
+                                    << "false"
+                                    << "";
+        QTest::newRow("away timer") << "awayTimerSwitch"
+                                    << "gracePeriodMinutes"
+                                    << "0"
+                                    << "5"
+                                    << "no app switch";
+        QTest::newRow("window close") << "windowCloseSwitch"
+                                      << "relockOnWindowClose"
+                                      << "true"
+                                      << "false"
+                                      << "";
+        QTest::newRow("sleep") << "sleepSwitch"
+                               << "lockOnSleep"
+                               << "true"
+                               << "false"
+                               << "";
+        QTest::newRow("close on sleep") << "closeAppsSwitch"
+                                        << "closeAppsOnSleep"
+                                        << "false"
+                                        << "true"
+                                        << "";
+        QTest::newRow("screen lock") << "screenLockSwitch"
+                                     << "lockOnScreenLock"
+                                     << "true"
+                                     << "false"
+                                     << "";
+        QTest::newRow("intruder photos") << "intruderSwitch"
+                                         << "captureIntruderPhotos"
+                                         << "false"
+                                         << "true"
+                                         << "";
+        QTest::newRow("idle picker") << "idlePicker"
+                                     << "idleAutoLockMinutes"
+                                     << "0"
+                                     << "15"
+                                     << "";
     }
     void everyControlWritesTheStateFile() {
         QFETCH(QString, control);
@@ -210,9 +260,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("protection") << "protectionSwitch" << "protectQuietkeepControls"
+        QTest::newRow("protection") << "protectionSwitch"
+                                    << "protectQuietkeepControls"
                                     << "Disable Quietkeep anti-tamper protection";
-        QTest::newRow("guard") << "guardSwitch" << "isGuardActive" << "Pause Quietkeep App Guard";
+        QTest::newRow("guard") << "guardSwitch"
+                               << "isGuardActive"
+                               << "Pause Quietkeep App Guard";
     }
     void theGateDecidesProtectedSwitches() {
         QFETCH(QString, control);
@@ -311,7 +364,8 @@ private Q_SLOTS:
         if (!passes) {
             QVERIFY(!shown(m_view, QStringLiteral("setPINSheet")));
             QVERIFY(PINManager::verifyPIN(pin));
-            QCOMPARE(stored("allowMacPasswordFallback"), passwordAllowed ? QStringLiteral("true") : QStringLiteral("false"));
+            QCOMPARE(stored("allowMacPasswordFallback"),
+                     passwordAllowed ? QStringLiteral("true") : QStringLiteral("false"));
             QCOMPARE(child<KitButton>("pinButton")->title(), QStringLiteral("Change PIN"));
             return;
         }

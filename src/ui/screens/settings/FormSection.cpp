@@ -17,8 +17,8 @@ FormSection::FormSection(const QString& title, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QLabel* heading = TextStyles::label(title, TextStyles::font(TextStyles::Style::headline),
-                                        &OmbrelBrand::primaryText, this);
+    QLabel* heading =
+        TextStyles::label(title, TextStyles::font(TextStyles::Style::headline), &OmbrelBrand::primaryText, this);
     heading->setContentsMargins(rowPadding.left(), 0, 0, 0);
     heading->setAccessibleName(title);
     column->addWidget(heading);

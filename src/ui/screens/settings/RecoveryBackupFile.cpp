@@ -28,7 +28,8 @@ void write(const QString& path, const QByteArray& bytes) {
 
 QByteArray read(const QString& path) {
     // Not blocking: opening a FIFO with no writer would wait for one.
-    const SealingFiles::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const SealingFiles::UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         throw systemFailure(QStringLiteral("Could not open “%1”").arg(path), errno);
     struct stat info {};

@@ -86,9 +86,8 @@ CreateVaultSheet::CreateVaultSheet(VaultStore& store, QWidget* parent) : QDialog
     auto* cancel = new KitButton(QStringLiteral("Cancel"), ButtonStyles::bordered(), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(cancel);
-    m_create =
-        new KitButton(QStringLiteral("Create & Open"), ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent),
-                      this);
+    m_create = new KitButton(QStringLiteral("Create & Open"),
+                             ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent), this);
     m_create->setObjectName(QStringLiteral("createButton"));
     m_create->makeDefault();
     buttons->addWidget(m_create);
@@ -115,23 +114,23 @@ void CreateVaultSheet::create() {
     const QString name = m_name->text();
     const qint64 sizeGB = sizeOptions().value(m_capacity->currentIndex(), defaultSizeGB);
     const QString passphrase = m_passphrase->text();
-    startStoreTask(this, [&store = m_store, name, sizeGB,
-                          passphrase](QPointer<CreateVaultSheet> sheet) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await store.createVault(name, sizeGB, passphrase);
-        } catch (const Failure& error) {
-            failure = error.description();
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (!sheet)
-            co_return; // closed meanwhile: the vault is the store's now
-        if (failure)
-            sheet->showFailure(*failure);
-        else
-            sheet->accept();
-    });
+    startStoreTask(this,
+                   [&store = m_store, name, sizeGB, passphrase](QPointer<CreateVaultSheet> sheet) -> QCoro::Task<> {
+                       std::optional<QString> failure;
+                       try {
+                           co_await store.createVault(name, sizeGB, passphrase);
+                       } catch (const Failure& error) {
+                           failure = error.description();
+                       } catch (const std::exception& error) {
+                           failure = QString::fromUtf8(error.what());
+                       }
+                       if (!sheet)
+                           co_return; // closed meanwhile: the vault is the store's now
+                       if (failure)
+                           sheet->showFailure(*failure);
+                       else
+                           sheet->accept();
+                   });
 }
 
 void CreateVaultSheet::showFailure(const QString& message) {

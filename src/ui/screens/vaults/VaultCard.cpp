@@ -29,8 +29,8 @@ VaultCard::VaultCard(QWidget* parent) : CardFrame(13, parent) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_name = TextStyles::label(QString(), TextStyles::font(Style::body, QFont::DemiBold), &OmbrelBrand::primaryText,
-                               this);
+    m_name =
+        TextStyles::label(QString(), TextStyles::font(Style::body, QFont::DemiBold), &OmbrelBrand::primaryText, this);
     m_name->setObjectName(QStringLiteral("nameLabel"));
     texts->addWidget(m_name);
     auto* details = new QHBoxLayout;
@@ -56,13 +56,13 @@ VaultCard::VaultCard(QWidget* parent) : CardFrame(13, parent) {
     m_unlock->setObjectName(QStringLiteral("unlockButton"));
     m_open = new KitButton(QStringLiteral("Open"), ButtonStyles::bordered(ControlSize::small), this);
     m_open->setObjectName(QStringLiteral("openButton"));
-    m_lock = new KitButton(QStringLiteral("Lock"), ButtonStyles::prominent(ControlSize::small, &OmbrelBrand::accent),
-                           this);
+    m_lock =
+        new KitButton(QStringLiteral("Lock"), ButtonStyles::prominent(ControlSize::small, &OmbrelBrand::accent), this);
     m_lock->setObjectName(QStringLiteral("lockButton"));
     for (KitButton* button : {m_unlock, m_open, m_lock})
         row->addWidget(button);
-    auto* remove = new KitButton(QString(), QStringLiteral("trash"),
-                                 ButtonStyles::plainIcon(13, &OmbrelBrand::mutedText), this);
+    auto* remove =
+        new KitButton(QString(), QStringLiteral("trash"), ButtonStyles::plainIcon(13, &OmbrelBrand::mutedText), this);
     remove->setObjectName(QStringLiteral("removeButton"));
     remove->setHelp(QStringLiteral("Delete encrypted vault permanently"));
     row->addWidget(remove);
@@ -82,8 +82,8 @@ void VaultCard::setState(const State& state) {
     m_icon->setColor(mounted ? ColorRef(&OmbrelBrand::success) : ColorRef(&OmbrelBrand::accentSoft));
     m_name->setText(vault.name);
     m_stateText->setText(mounted ? QStringLiteral("Unlocked in file manager") : QStringLiteral("Encrypted (AES-256)"));
-    followColor(m_stateText, QPalette::WindowText, mounted ? ColorRef(&OmbrelBrand::success)
-                                                           : ColorRef(&OmbrelBrand::mutedText));
+    followColor(m_stateText, QPalette::WindowText,
+                mounted ? ColorRef(&OmbrelBrand::success) : ColorRef(&OmbrelBrand::mutedText));
     m_capacity->setText(QStringLiteral("• Max %1 GB").arg(vault.maxSizeGB));
     m_usage->setText(QStringLiteral("• On disk: ") + state.usage.value_or(QStringLiteral("…")));
 

@@ -12,8 +12,8 @@ VaultDiskUsage::VaultDiskUsage(VaultStore& store, QObject* parent) : QObject(par
         if (std::exchange(m_again, false))
             measure();
     });
-    for (const auto changed : {&VaultStore::vaultsChanged, &VaultStore::mountedVaultsChanged,
-                               &VaultStore::busyVaultIDsChanged})
+    for (const auto changed :
+         {&VaultStore::vaultsChanged, &VaultStore::mountedVaultsChanged, &VaultStore::busyVaultIDsChanged})
         connect(&store, changed, this, &VaultDiskUsage::measure);
     measure();
 }

@@ -4,9 +4,9 @@
 #include "secrets/PINManager.h"
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
+#include "ui/style/SheetFrame.h"
 #include "ui/style/TextStyles.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
@@ -27,18 +27,8 @@ QLineEdit* secureField(const QString& placeholder, const char* name, QWidget* sh
 
 SetPINSheet::SetPINSheet(std::function<void()> onSaved, QWidget* parent)
     : QDialog(parent), m_onSaved(std::move(onSaved)) {
-    setObjectName(QStringLiteral("setPINSheet"));
-    setWindowTitle(QStringLiteral("Set Quietkeep PIN"));
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(sheetWidth);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
-    column->addWidget(TextStyles::label(QStringLiteral("Set Quietkeep PIN"),
-                                        TextStyles::font(TextStyles::Style::title3, QFont::Bold),
-                                        &OmbrelBrand::primaryText, this));
+    QVBoxLayout* column =
+        SheetFrame::frame(this, QStringLiteral("setPINSheet"), QStringLiteral("Set Quietkeep PIN"), sheetWidth, 22, 14);
     QLabel* help =
         TextStyles::label(QStringLiteral("Enter a 4 to 8 character PIN. Stored as a salted SHA-256 hash in keyring."),
                           TextStyles::font(TextStyles::Style::caption), &SystemColors::secondaryLabel, this);
@@ -48,25 +38,11 @@ SetPINSheet::SetPINSheet(std::function<void()> onSaved, QWidget* parent)
     column->addWidget(m_pin);
     m_confirm = secureField(QStringLiteral("Confirm PIN"), "confirmField", this);
     column->addWidget(m_confirm);
-    m_error = TextStyles::label(QString(), TextStyles::font(TextStyles::Style::caption), &OmbrelBrand::danger, this);
-    m_error->setObjectName(QStringLiteral("errorLabel"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = SheetFrame::errorLabel(this);
     column->addWidget(m_error);
+    KitButton* saveButton =
+        SheetFrame::addButtons(column, this, QStringLiteral("Save PIN"), QStringLiteral("saveButton"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new KitButton(QStringLiteral("Cancel"), ButtonStyles::bordered(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(cancel);
-    auto* saveButton = new KitButton(QStringLiteral("Save PIN"),
-                                     ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent), this);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->makeDefault();
-    buttons->addWidget(saveButton);
-    column->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &SetPINSheet::save);
     m_pin->setFocus();
 }

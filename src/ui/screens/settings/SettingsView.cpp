@@ -423,6 +423,22 @@ void SettingsView::openPINSheet() {
     sheet->open();
 }
 
+// A window-modal file dialog, shown, for one file: to save (any name, no type enforced) or to open (an existing
+// file). It deletes itself when closed.
+QFileDialog* SettingsView::openFileDialog(const QString& name, QFileDialog::AcceptMode mode, const QString& prompt) {
+    auto* dialog = new QFileDialog(this);
+    m_fileDialog = dialog;
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDirectory(QDir::homePath());
+    dialog->setLabelText(QFileDialog::Accept, prompt);
+    dialog->open();
+    return dialog;
+}
+
 void SettingsView::chooseExportFile() {
     if (m_fileDialog)
         return;
@@ -433,16 +449,9 @@ void SettingsView::chooseExportFile() {
         setRecoveryMessage(QStringLiteral("Export failed: ") + error.description());
         return;
     }
-    auto* dialog = new QFileDialog(this);
-    m_fileDialog = dialog;
-    dialog->setObjectName(QStringLiteral("exportDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(QDir::homePath());
+    QFileDialog* dialog =
+        openFileDialog(QStringLiteral("exportDialog"), QFileDialog::AcceptSave, QStringLiteral("Export Recovery Key"));
     dialog->selectFile(QStringLiteral("Quietkeep-Recovery.qkkey"));
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Export Recovery Key"));
     connect(dialog, &QFileDialog::fileSelected, this, [this, backup](const QString& path) {
         try {
             RecoveryBackupFile::write(path, backup);
@@ -453,23 +462,14 @@ void SettingsView::chooseExportFile() {
         setRecoveryMessage(QStringLiteral("Recovery key saved to %1. Store it offline or in a password manager.")
                                .arg(QFileInfo(path).fileName()));
     });
-    dialog->open();
 }
 
 void SettingsView::chooseImportFile() {
     if (m_fileDialog)
         return;
-    auto* dialog = new QFileDialog(this);
-    m_fileDialog = dialog;
-    dialog->setObjectName(QStringLiteral("importDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setDirectory(QDir::homePath());
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import Recovery Key"));
+    QFileDialog* dialog =
+        openFileDialog(QStringLiteral("importDialog"), QFileDialog::AcceptOpen, QStringLiteral("Import Recovery Key"));
     connect(dialog, &QFileDialog::fileSelected, this, &SettingsView::importFrom);
-    dialog->open();
 }
 
 void SettingsView::importFrom(const QString& path) {

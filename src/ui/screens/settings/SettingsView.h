@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +8,6 @@ class ControlledSwitch;
 class FormSection;
 class KitButton;
 class QComboBox;
-class QFileDialog;
 class QLabel;
 class QSpinBox;
 class VaultStore;
@@ -46,6 +46,7 @@ private:
     void updateBiometryTexts();
     void updateAwayTimer();
     void openPINSheet();
+    QFileDialog* openFileDialog(const QString& name, QFileDialog::AcceptMode mode, const QString& prompt);
     void chooseExportFile();
     void chooseImportFile();
     void importFrom(const QString& path);

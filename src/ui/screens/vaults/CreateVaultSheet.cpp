@@ -5,10 +5,10 @@
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/SegmentedControl.h"
+#include "ui/style/SheetFrame.h"
 #include "ui/style/StoreTask.h"
 #include "ui/style/TextStyles.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -41,18 +41,8 @@ const QList<int>& CreateVaultSheet::sizeOptions() {
 }
 
 CreateVaultSheet::CreateVaultSheet(VaultStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
-    setObjectName(QStringLiteral("createVaultSheet"));
-    setWindowTitle(QStringLiteral("New Vault"));
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(sheetWidth);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->addWidget(TextStyles::label(QStringLiteral("New AES-256 Folder Vault"),
-                                        TextStyles::font(TextStyles::Style::title3, QFont::Bold),
-                                        &OmbrelBrand::primaryText, this));
+    QVBoxLayout* column = SheetFrame::frame(this, QStringLiteral("createVaultSheet"),
+                                            QStringLiteral("New AES-256 Folder Vault"), sheetWidth, 24, 16);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("nameField"));
@@ -75,25 +65,10 @@ CreateVaultSheet::CreateVaultSheet(VaultStore& store, QWidget* parent) : QDialog
     addGroup(column, QStringLiteral("Recovery Passphrase (Optional — auto-generated & saved in keyring if blank)"),
              m_passphrase, this);
 
-    m_error = TextStyles::label(QString(), TextStyles::font(TextStyles::Style::caption), &OmbrelBrand::danger, this);
-    m_error->setObjectName(QStringLiteral("errorLabel"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = SheetFrame::errorLabel(this);
     column->addWidget(m_error);
+    m_create = SheetFrame::addButtons(column, this, QStringLiteral("Create & Open"), QStringLiteral("createButton"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new KitButton(QStringLiteral("Cancel"), ButtonStyles::bordered(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(cancel);
-    m_create = new KitButton(QStringLiteral("Create & Open"),
-                             ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent), this);
-    m_create->setObjectName(QStringLiteral("createButton"));
-    m_create->makeDefault();
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &CreateVaultSheet::create);
     connect(m_name, &QLineEdit::textChanged, this, &CreateVaultSheet::updateCreateButton);
     updateCreateButton();

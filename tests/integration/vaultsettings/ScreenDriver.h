@@ -4,30 +4,20 @@
 // clicked, keys typed into the focused window, through xdotool (bounded in time) while the event loop runs, so
 // each event is handled as it comes.
 
+#include "support/X11TestSupport.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
 
 namespace ScreenDriver {
 
 inline bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("5"),
-                              QStringLiteral("/usr/bin/xdotool")} +
-                      arguments);
-    const QDeadlineTimer deadline(8000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return X11Test::xdotoolWhileRunning(arguments);
 }
 
 // True once `window` is shown, exposed, active and stays where the window manager put it.
@@ -44,6 +34,19 @@ inline bool waitForWindow(QWidget* window) {
             return still;
         },
         10000);
+}
+
+// A window holding `screen` at the main window's size and a fixed place, shown and settled (nullptr when it did
+// not come up).
+inline std::unique_ptr<QWidget> showInWindow(QWidget* screen) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    window->resize(860, 560);
+    window->move(40, 40);
+    window->show();
+    return waitForWindow(window.get()) ? std::move(window) : nullptr;
 }
 
 // Clicks the centre of `widget`, scrolled into view first when it sits in a scroll area.

@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <sys/stat.h>
 
@@ -71,15 +70,9 @@ class SettingsX11Test : public QObject {
     template <typename Configure> void showScreen(Configure configure) {
         m_store = std::make_unique<VaultStore>();
         configure(*m_store);
-        m_window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         m_view = new SettingsView(*m_store);
-        layout->addWidget(m_view);
-        m_window->resize(860, 560);
-        m_window->move(40, 40);
-        m_window->show();
-        QVERIFY(waitForWindow(m_window.get()));
+        m_window = showInWindow(m_view);
+        QVERIFY(m_window);
     }
     void showScreen() {
         showScreen([](VaultStore&) {});

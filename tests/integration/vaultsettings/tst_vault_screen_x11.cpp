@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace ScreenDriver;
 using VaultTest::await;
@@ -50,15 +49,9 @@ class VaultScreenX11Test : public QObject {
 
     void showScreen() {
         m_store = std::make_unique<VaultStore>();
-        m_window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         m_view = new FolderVaultView(*m_store);
-        layout->addWidget(m_view);
-        m_window->resize(860, 560);
-        m_window->move(40, 40);
-        m_window->show();
-        QVERIFY(waitForWindow(m_window.get()));
+        m_window = showInWindow(m_view);
+        QVERIFY(m_window);
     }
 
     template <typename T = QWidget> T* child(const QWidget* parent, const char* name) {
@@ -110,6 +103,7 @@ private Q_SLOTS:
         showScreen();
     }
     void cleanup() {
+        qunsetenv("QK_DISKIMAGE_TOOL");
         AuthTestSupport::clearQueuedActions();
         m_window.reset();
         m_store.reset();
@@ -172,7 +166,16 @@ private Q_SLOTS:
     }
 
     // The typed passphrase is the vault's; closing the sheet while "Creating..." leaves the creation to finish.
+    // The real tool starts only once the sheet is gone: a gate in front of it holds the creation until then.
     void ownPassphraseAndASheetClosedWhileCreating() {
+        const QString gate = TestEnvironment::root() + QStringLiteral("/sheet-closed");
+        const QString tool = TestEnvironment::root() + QStringLiteral("/gated-diskimage");
+        VaultTest::writeFile(tool,
+                             QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexec '%2' \"$@\"\n")
+                                 .arg(gate, VaultTest::toolPath())
+                                 .toUtf8());
+        QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("QK_DISKIMAGE_TOOL", QFile::encodeName(tool));
         CreateVaultSheet* sheet = fillSheet(QStringLiteral("Journal"), QStringLiteral("my own words"));
         QVERIFY(sheet);
         QPointer<CreateVaultSheet> alive(sheet);
@@ -180,7 +183,7 @@ private Q_SLOTS:
         QTRY_COMPARE(child<QPushButton>(sheet, "createButton")->text(), QStringLiteral("Creating..."));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!alive);
-        QVERIFY2(m_store->mountedVaults().isEmpty(), "the vault was ready before the sheet closed");
+        QVERIFY(VaultTest::writeFile(gate, {}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_store->mountedVaults().isEmpty(), vaultWaitMs);
         const EncryptedVault journal = m_store->vaults().first();
         QCOMPARE(journal.name, QStringLiteral("Journal"));

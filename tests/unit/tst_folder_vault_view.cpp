@@ -225,18 +225,21 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
         const EncryptedVault kept = vaultNamed(QStringLiteral("Kept"), 5);
-        const EncryptedVault vault = vaultNamed(QStringLiteral("Tax Files"), 5);
+        const EncryptedVault vault = vaultNamed(QStringLiteral("<b>Tax</b> & Co"), 5);
         show({vault, kept});
         child<KitButton>(card(vault), "removeButton")->click();
         auto* alert = m_view->findChild<QMessageBox*>(QStringLiteral("deleteVaultAlert"));
         QVERIFY(alert && alert->isVisible());
         QCOMPARE(alert->windowModality(), Qt::WindowModal);
         QCOMPARE(alert->text(), QStringLiteral("Delete Encrypted Vault?"));
-        QCOMPARE(alert->informativeText(),
-                 QStringLiteral("All files stored inside \"Tax Files\" will be permanently erased."));
+        // The name as typed: neither markup nor a mnemonic.
+        const auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QCOMPARE(informative->text(),
+                 QStringLiteral("All files stored inside \"<b>Tax</b> & Co\" will be permanently erased."));
+        QCOMPARE(informative->textFormat(), Qt::PlainText);
         auto* remove = child<QPushButton>(alert, "deleteButton");
         auto* cancel = child<QPushButton>(alert, "cancelButton");
-        QCOMPARE(remove->text(), QStringLiteral("Delete \"Tax Files\" Permanently"));
+        QCOMPARE(accessibleName(remove), QStringLiteral("Delete \"<b>Tax</b> & Co\" Permanently"));
         QCOMPARE(remove->palette().color(QPalette::ButtonText), OmbrelBrand::danger());
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QCOMPARE(alert->escapeButton(), cancel);

@@ -20,7 +20,6 @@ FormSection::FormSection(const QString& title, QWidget* parent) : QWidget(parent
     QLabel* heading =
         TextStyles::label(title, TextStyles::font(TextStyles::Style::headline), &OmbrelBrand::primaryText, this);
     heading->setContentsMargins(rowPadding.left(), 0, 0, 0);
-    heading->setAccessibleName(title);
     column->addWidget(heading);
     m_card = new CardFrame(cardRadius, this);
     m_rows = new QVBoxLayout(m_card);

@@ -15,6 +15,7 @@
 #include "ui/style/StatusBannerRow.h"
 #include "ui/style/StoreTask.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
@@ -128,11 +129,15 @@ void FolderVaultView::confirmDeletion(const EncryptedVault& vault) {
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Delete Encrypted Vault?"));
+    alert->setTextFormat(Qt::PlainText);
     alert->setText(QStringLiteral("Delete Encrypted Vault?"));
     alert->setInformativeText(QStringLiteral("All files stored inside %1 will be permanently erased.").arg(quoted));
-    alert->setTextFormat(Qt::PlainText);
+    // The vault's name as typed: no markup, no mnemonic.
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QString buttonTitle = QStringLiteral("Delete %1 Permanently").arg(quoted);
     QPushButton* remove =
-        alert->addButton(QStringLiteral("Delete %1 Permanently").arg(quoted), QMessageBox::DestructiveRole);
+        alert->addButton(buttonTitle.replace(u'&', QStringLiteral("&&")), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteButton"));
     followColor(remove, QPalette::ButtonText, &OmbrelBrand::danger);
     QPushButton* cancel = alert->addButton(QMessageBox::Cancel);

@@ -76,7 +76,6 @@ SettingsView::SettingsView(VaultStore& store, QWidget* parent)
     auto* scroll = new KitScrollArea(this);
     outer->addWidget(scroll);
     auto* form = new QWidget;
-    form->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(18);
@@ -85,7 +84,7 @@ SettingsView::SettingsView(VaultStore& store, QWidget* parent)
         column->addWidget(section);
     column->addStretch(1);
     scroll->setWidget(form);
-    form->setAutoFillBackground(false);
+    form->setAutoFillBackground(false); // setWidget made it fill itself: the window's background shows through
 
     connect(&BiometryLabel::instance(), &BiometryLabel::changed, this, &SettingsView::updateBiometryTexts);
     connect(&store, &VaultStore::useTouchIDChanged, this, &SettingsView::updateBiometryTexts);

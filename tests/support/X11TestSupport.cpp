@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -73,6 +74,20 @@ bool xdotool(const QStringList& arguments, int seconds) {
                               QStringLiteral("/usr/bin/xdotool")} +
                       arguments);
     if (!process.waitForFinished((seconds + 2) * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool xdotoolWhileRunning(const QStringList& arguments, int seconds) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
+                              QStringLiteral("/usr/bin/xdotool")} +
+                      arguments);
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, (seconds + 3) * 1000)) {
         process.kill();
         process.waitForFinished();
         return false;

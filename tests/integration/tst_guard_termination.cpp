@@ -22,32 +22,6 @@ SessionBusTest::Emission prepareForShutdown() {
             {true}};
 }
 
-// The program, ended in any case when the case ends.
-class Program {
-public:
-    ~Program() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool start() {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        // Up once one of its windows is mapped.
-        return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(m_process.processId())},
-                                15);
-    }
-    pid_t pid() const { return pid_t(m_process.processId()); }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 class GuardTerminationTest : public QObject {
@@ -83,7 +57,7 @@ private Q_SLOTS:
         }
         PINManager::setPIN(QStringLiteral("2468"));
 
-        Program program;
+        ProgramRun program;
         QVERIFY(program.start());
         TestWindow::Options options;
         options.netWmPid = true;

@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -121,6 +123,30 @@ void setRootWindowList(const char* name, const QList<quint32>& windows) {
 }
 
 } // namespace X11Test
+
+ProgramRun::~ProgramRun() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool ProgramRun::start() {
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), QString::number(m_process.processId())},
+                            15);
+}
+
+bool ProgramRun::quit() {
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    ::kill(pid(), SIGTERM);
+    return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit;
+}
 
 TestWindow::TestWindow(Options options) : m_options(std::move(options)) {}
 

@@ -35,6 +35,25 @@ void setRootWindowList(const char* property, const QList<quint32>& windows);
 
 } // namespace X11Test
 
+// One run of the quietkeep program (QK_PROGRAM, from $<TARGET_FILE:quietkeep>); killed (and reaped) when destroyed.
+class ProgramRun {
+public:
+    ProgramRun() = default;
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Starts it without arguments and waits up to 15 s for one of its windows to be mapped.
+    bool start();
+    // Ends it with SIGTERM, its own clean quit; true when it exited normally within 10 s.
+    bool quit();
+    pid_t pid() const { return pid_t(m_process.processId()); }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
 // One run of the test window program; killed (and reaped) when destroyed.
 class TestWindow {
 public:

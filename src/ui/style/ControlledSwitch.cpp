@@ -83,6 +83,11 @@ void ControlledSwitch::setTint(ColorRef tint) {
     update();
 }
 
+void ControlledSwitch::setOffTint(ColorRef tint) {
+    m_offTint = tint;
+    update();
+}
+
 QSize ControlledSwitch::trackSize() const {
     return m_size == Size::small ? QSize(32, 18) : QSize(38, 22);
 }
@@ -121,7 +126,7 @@ void ControlledSwitch::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
     }
     const QRectF track = trackRect();
-    const QColor fill = mix(offTrack(), m_tint.resolve(), m_knob);
+    const QColor fill = mix(m_offTint.isValid() ? m_offTint.resolve() : offTrack(), m_tint.resolve(), m_knob);
     KitPainting::fillAndStroke(painter, track, -1, fill, QColor());
     if (KitPainting::showsFocusRing(this))
         KitPainting::paintFocusRing(painter, track.adjusted(-2, -2, 2, 2), -1);

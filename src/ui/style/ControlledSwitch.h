@@ -30,6 +30,8 @@ public:
 
     // The fill while on; OmbrelBrand::accent when not set.
     void setTint(ColorRef tint);
+    // The track while off; the appearance's neutral track when not set (a view of one fixed appearance sets it).
+    void setOffTint(ColorRef tint);
 
     // Shows `read()` now and again after each `changed` signal of `sender`, e.g.
     // follow(&store, &VaultStore::isGuardActiveChanged, [&store] { return store.isGuardActive(); }).
@@ -60,5 +62,6 @@ private:
     bool m_on = false;
     qreal m_knob = 0; // 0 off … 1 on, between the two while sliding
     ColorRef m_tint;
+    ColorRef m_offTint;
     ColorRef m_labelColor;
 };

@@ -93,6 +93,9 @@ QColor greenText() {
 QColor amberText() {
     return rgb(0.98, 0.72, 0.3);
 }
+QColor indigo() {
+    return OmbrelBrand::indigoColor().dark;
+}
 } // namespace OnboardingColors
 
 namespace {

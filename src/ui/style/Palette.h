@@ -63,6 +63,7 @@ QColor accentSoft();
 QColor mutedText();
 QColor greenText();
 QColor amberText();
+QColor indigo(); // the system indigo of the dark appearance the guide always has
 } // namespace OnboardingColors
 
 // Keeps `role` of `widget`'s palette at `colour`, resolved again whenever the application's appearance changes

@@ -48,9 +48,8 @@ void FileOrFolderDialog::updateAcceptButton() {
     if (!m_accept)
         return;
     const QStringList paths = chosenPaths();
-    m_accept->setEnabled(!paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [](const QString& path) {
-        return QFileInfo::exists(path);
-    }));
+    m_accept->setEnabled(!paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(),
+                                                         [](const QString& path) { return QFileInfo::exists(path); }));
 }
 
 void FileOrFolderDialog::accept() {

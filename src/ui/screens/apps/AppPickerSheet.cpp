@@ -41,7 +41,8 @@ AppPickerSheet::AppPickerSheet(VaultStore& store, QWidget* parent)
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(8);
     header->addWidget(TextStyles::label(QStringLiteral("Choose App to Lock"),
-                                        TextStyles::font(TextStyles::Style::headline), &OmbrelBrand::primaryText, this));
+                                        TextStyles::font(TextStyles::Style::headline), &OmbrelBrand::primaryText,
+                                        this));
     header->addStretch(1);
     auto* browse = new KitButton(QStringLiteral("Browse..."), ButtonStyles::bordered(), this);
     browse->setObjectName(QStringLiteral("browseButton"));
@@ -94,8 +95,7 @@ QWidget* AppPickerSheet::makeRow(const QModelIndex& index) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name =
-        TextStyles::label(app.name, TextStyles::font(TextStyles::Style::body), &OmbrelBrand::primaryText, row);
+    auto* name = TextStyles::label(app.name, TextStyles::font(TextStyles::Style::body), &OmbrelBrand::primaryText, row);
     name->setObjectName(QStringLiteral("nameLabel"));
     texts->addWidget(name);
     auto* path =

@@ -74,7 +74,7 @@ void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard upd
             if (parent.isValid())
                 return;
             for (int row = qMin(last, builtCount() - 1); row >= first; --row)
-                delete m_cards.takeAt(row);
+                discard(m_cards.takeAt(row));
         });
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& top, const QModelIndex& bottom) {
@@ -84,7 +84,7 @@ void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard upd
                             continue;
                         }
                         QWidget* card = makeCard(row);
-                        delete m_cards.at(row);
+                        discard(m_cards.at(row));
                         m_cards[row] = card;
                         m_column->insertWidget(row, card);
                     }
@@ -100,6 +100,15 @@ bool CardList::isComplete() const {
     return !m_model || builtCount() >= m_model->rowCount();
 }
 
+// Out of the list at once, deleted later: the change may come from a click on one of the card's own buttons (a
+// remove), whose handling goes on after the store has changed.
+void CardList::discard(QWidget* card) {
+    m_column->removeWidget(card);
+    card->hide();
+    card->setParent(nullptr);
+    card->deleteLater();
+}
+
 QWidget* CardList::makeCard(int row) {
     QWidget* card = m_make(m_model->index(row, 0));
     card->setParent(m_container);
@@ -107,7 +116,8 @@ QWidget* CardList::makeCard(int row) {
 }
 
 void CardList::rebuild() {
-    qDeleteAll(m_cards);
+    for (QWidget* card : std::as_const(m_cards))
+        discard(card);
     m_cards.clear();
     buildUpTo(firstBatch);
     buildLater();

@@ -52,6 +52,7 @@ private:
     void buildUpTo(int rows);
     void buildLater();
     QWidget* makeCard(int row);
+    void discard(QWidget* card);
 
     QPointer<QAbstractItemModel> m_model;
     MakeCard m_make;

@@ -84,7 +84,9 @@ class AppLockViewTest : public QObject {
     QString m_system; // XDG_DATA_DIRS: the installed applications
 
 private Q_SLOTS:
-    void initTestCase() { Clock::setSourceForTesting([this] { return Timestamp{m_now}; }); }
+    void initTestCase() {
+        Clock::setSourceForTesting([this] { return Timestamp{m_now}; });
+    }
     void cleanupTestCase() { Clock::setSourceForTesting(nullptr); }
 
     void init() {
@@ -157,17 +159,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<bool>("lockNow");
-        QTest::newRow("locked") << true << false << true << 0 << 0 << "Locked" << "accentSoft" << false;
-        QTest::newRow("paused") << false << false << true << 0 << 0 << "Paused" << "mutedText" << false;
-        QTest::newRow("paused while unlocked keeps Lock Now")
-            << false << true << true << 0 << 0 << "Paused" << "mutedText" << true;
-        QTest::newRow("until switch") << true << true << true << 0 << 0 << "Unlocked • locks on switch" << "success"
-                                      << true;
-        QTest::newRow("until quit") << true << true << false << 0 << 0 << "Unlocked • until quit" << "success" << true;
+        QTest::newRow("locked") << true << false << true << 0 << 0 << "Locked"
+                                << "accentSoft" << false;
+        QTest::newRow("paused") << false << false << true << 0 << 0 << "Paused"
+                                << "mutedText" << false;
+        QTest::newRow("paused while unlocked keeps Lock Now") << false << true << true << 0 << 0 << "Paused"
+                                                              << "mutedText" << true;
+        QTest::newRow("until switch") << true << true << true << 0 << 0 << "Unlocked • locks on switch"
+                                      << "success" << true;
+        QTest::newRow("until quit") << true << true << false << 0 << 0 << "Unlocked • until quit"
+                                    << "success" << true;
         QTest::newRow("active with away timer")
-            << true << true << false << 5 << 0 << "Unlocked • active (5m away timer)" << "success" << true;
-        QTest::newRow("away") << true << true << false << 5 << 245 << "Unlocked • auto-locks in 4m 5s" << "success"
-                              << true;
+            << true << true << false << 5 << 0 << "Unlocked • active (5m away timer)"
+            << "success" << true;
+        QTest::newRow("away") << true << true << false << 5 << 245 << "Unlocked • auto-locks in 4m 5s"
+                              << "success" << true;
     }
     void statusLineFollowsTheUnlockWindow() {
         QFETCH(bool, enabled);
@@ -191,9 +197,9 @@ private Q_SLOTS:
         QWidget* card = cardOf(screen.view, locked.id);
         QVERIFY(card);
         QCOMPARE(labelText(card, QStringLiteral("statusLabel")), text);
-        const QColor expected = colour == QLatin1String("success")      ? OmbrelBrand::success()
+        const QColor expected = colour == QLatin1String("success")     ? OmbrelBrand::success()
                                 : colour == QLatin1String("mutedText") ? OmbrelBrand::mutedText()
-                                                                        : OmbrelBrand::accentSoft();
+                                                                       : OmbrelBrand::accentSoft();
         QCOMPARE(textColour(card, QStringLiteral("statusLabel")), expected);
         QCOMPARE(labelText(card, QStringLiteral("idLabel")), QStringLiteral("• ") + locked.id);
         QCOMPARE(shows(named(card, QStringLiteral("lockNowButton"))), lockNow);
@@ -230,8 +236,9 @@ private Q_SLOTS:
         Screen screen(store);
         QWidget* card = cardOf(screen.view, sampleApps.at(0).id);
         auto* decoy = named<KitButton>(card, QStringLiteral("fakeCrashButton"));
-        QCOMPARE(decoy->toolTip(),
-                 QStringLiteral("Fake Crash Mode: shows 'quit unexpectedly' alert. Hold Alt + click Reopen to unlock."));
+        QCOMPARE(
+            decoy->toolTip(),
+            QStringLiteral("Fake Crash Mode: shows 'quit unexpectedly' alert. Hold Alt + click Reopen to unlock."));
         QCOMPARE(decoy->accessibleName(), decoy->toolTip());
         QVERIFY(!shows(named(card, QStringLiteral("fakeCrashBadge"))));
         QCOMPARE(decoy->symbol(), QStringLiteral("exclamationmark.triangle"));
@@ -284,10 +291,12 @@ private Q_SLOTS:
         click(named(control == QLatin1String("guardSwitch") ? static_cast<QWidget*>(&screen.view) : card, control));
         if (gate) {
             QVERIFY(AuthTestSupport::waitForQueuedActions());
-            const QString reason = control == QLatin1String("protectionSwitch") ? QStringLiteral("Pause protection for Firefox")
-                                   : control == QLatin1String("removeButton")   ? QStringLiteral("Remove Firefox from Quietkeep")
-                                                                                : QStringLiteral("Pause Quietkeep App Guard");
-            QVERIFY2(AuthTestSupport::lastReasonShown().contains(reason), qPrintable(AuthTestSupport::lastReasonShown()));
+            const QString reason =
+                control == QLatin1String("protectionSwitch") ? QStringLiteral("Pause protection for Firefox")
+                : control == QLatin1String("removeButton")   ? QStringLiteral("Remove Firefox from Quietkeep")
+                                                             : QStringLiteral("Pause Quietkeep App Guard");
+            QVERIFY2(AuthTestSupport::lastReasonShown().contains(reason),
+                     qPrintable(AuthTestSupport::lastReasonShown()));
         }
         QTRY_VERIFY(!AuthTestSupport::visibleAuthWindow());
         QCoreApplication::processEvents(); // the task ends after its prompt
@@ -329,9 +338,11 @@ private Q_SLOTS:
 
     void pickerListsAppsNotLockedYetByName() {
         const QString folder = m_system + QStringLiteral("/applications");
-        X11Test::writeDesktopEntry(folder, QStringLiteral("org.gnome.TextEditor"), {"Name=Text Editor", "Exec=/bin/true"});
+        X11Test::writeDesktopEntry(folder, QStringLiteral("org.gnome.TextEditor"),
+                                   {"Name=Text Editor", "Exec=/bin/true"});
         X11Test::writeDesktopEntry(folder, QStringLiteral("org.mozilla.firefox"), {"Name=Firefox", "Exec=/bin/true"});
-        X11Test::writeDesktopEntry(folder, QStringLiteral("org.gnome.Calculator"), {"Name=Calculator", "Exec=/bin/true"});
+        X11Test::writeDesktopEntry(folder, QStringLiteral("org.gnome.Calculator"),
+                                   {"Name=Calculator", "Exec=/bin/true"});
         VaultStore store;
         store.setLockedApps({app(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"))});
         AppPickerSheet picker(store);
@@ -343,7 +354,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("org.gnome.Calculator"), QStringLiteral("org.gnome.TextEditor")}));
         QWidget* editorRow = named(&picker, QStringLiteral("appRow-org.gnome.TextEditor"));
         QCOMPARE(labelText(editorRow, QStringLiteral("nameLabel")), QStringLiteral("Text Editor"));
-        QCOMPARE(labelText(editorRow, QStringLiteral("pathLabel")), folder + QStringLiteral("/org.gnome.TextEditor.desktop"));
+        QCOMPARE(labelText(editorRow, QStringLiteral("pathLabel")),
+                 folder + QStringLiteral("/org.gnome.TextEditor.desktop"));
 
         // Names only, as typed and without regard to case: an id finds nothing.
         auto* search = named<QLineEdit>(&picker, QStringLiteral("searchEdit"));
@@ -383,9 +395,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banner");
         QTest::newRow("hidden from the listing")
             << "org.example.Secret" << QStringList{"Name=Secret Tool", "NoDisplay=true", "Exec=/usr/bin/secret-tool"}
-            << "Secret Tool" << "";
-        QTest::newRow("name falls back to the id") << "org.example.Bare" << QStringList{"Exec=/bin/true"}
-                                                   << "org.example.Bare" << "";
+            << "Secret Tool"
+            << "";
+        QTest::newRow("name falls back to the id")
+            << "org.example.Bare" << QStringList{"Exec=/bin/true"} << "org.example.Bare"
+            << "";
         QTest::newRow("no Exec") << "org.example.Link" << QStringList{"Name=Link", "URL=https://example.org"} << ""
                                  << "";
         QTest::newRow("a protected system app")
@@ -397,7 +411,8 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QString, lockedName);
         QFETCH(QString, banner);
-        const QString path = X11Test::writeDesktopEntry(TestEnvironment::root() + QStringLiteral("/elsewhere"), id, lines);
+        const QString path =
+            X11Test::writeDesktopEntry(TestEnvironment::root() + QStringLiteral("/elsewhere"), id, lines);
         VaultStore store;
         AppPickerSheet picker(store);
         picker.show();

@@ -32,8 +32,8 @@ const QString cardPrefix = QStringLiteral("fileCard-");
 
 ProtectedFileItem record(const QString& name, const QString& folder, bool isDirectory = false, bool isLocked = true) {
     const QString original = folder + QLatin1Char('/') + name;
-    return {QUuid::createUuid(), name, original, original + QStringLiteral(".qkeep"), isDirectory, isLocked,
-            Timestamp{1000}};
+    return {QUuid::createUuid(), name,     original,       original + QStringLiteral(".qkeep"),
+            isDirectory,         isLocked, Timestamp{1000}};
 }
 
 QWidget* cardOf(const FileLockView& view, const QUuid& id) {
@@ -118,8 +118,9 @@ private Q_SLOTS:
     void emptyScreenStillSeals() {
         VaultStore store;
         Screen screen(store);
-        QCOMPARE(labelText(&screen.view, QStringLiteral("screenSubtitle")),
-                 QStringLiteral("Encrypts files/folders in-place as .qkeep. Double-click in the file manager to unlock."));
+        QCOMPARE(
+            labelText(&screen.view, QStringLiteral("screenSubtitle")),
+            QStringLiteral("Encrypts files/folders in-place as .qkeep. Double-click in the file manager to unlock."));
         const auto* empty = named<EmptyStateView>(&screen.view, QStringLiteral("emptyState"));
         QVERIFY(shows(empty));
         QCOMPARE(empty->title(), QStringLiteral("No Locked Files Yet"));
@@ -243,13 +244,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("local");  // created below this case's folder: "name" a file, "name/" a folder
         QTest::addColumn<QStringList>("remote"); // other URLs in the same drag
         QTest::addColumn<QStringList>("sealed"); // names sealed afterwards (one task each: in no fixed order)
-        QTest::newRow("two files over the list") << "fileCards" << QStringList{"a.txt", "b.txt"} << QStringList{}
-                                                 << QStringList{"a.txt", "b.txt"};
-        QTest::newRow("a folder over the header") << "screenTitle" << QStringList{"Album/"} << QStringList{}
-                                                  << QStringList{"Album"};
-        QTest::newRow("web and remote URLs") << "dropZone" << QStringList{} << QStringList{"https://example.org/a.txt",
-                                                                                           "file://server/share/a.txt"}
-                                             << QStringList{};
+        QTest::newRow("two files over the list")
+            << "fileCards" << QStringList{"a.txt", "b.txt"} << QStringList{} << QStringList{"a.txt", "b.txt"};
+        QTest::newRow("a folder over the header")
+            << "screenTitle" << QStringList{"Album/"} << QStringList{} << QStringList{"Album"};
+        QTest::newRow("web and remote URLs")
+            << "dropZone" << QStringList{} << QStringList{"https://example.org/a.txt", "file://server/share/a.txt"}
+            << QStringList{};
         QTest::newRow("mixed: the local one") << "searchField" << QStringList{"c.txt"}
                                               << QStringList{"https://example.org/a.txt"} << QStringList{"c.txt"};
     }

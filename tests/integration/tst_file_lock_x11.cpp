@@ -124,8 +124,8 @@ private Q_SLOTS:
         QCOMPARE(ready.value(0), QByteArray("ready"));
 
         QWidget* list = named(&screen.view, QStringLiteral("emptyState"));
-        QVERIFY(pointer({QStringLiteral("mousemove"), QString::fromLatin1(ready.at(1)), QString::fromLatin1(ready.at(2)),
-                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(pointer({QStringLiteral("mousemove"), QString::fromLatin1(ready.at(1)),
+                         QString::fromLatin1(ready.at(2)), QStringLiteral("mousedown"), QStringLiteral("1")}));
         for (const int step : {8, 30, 0}) {
             QVERIFY(pointer({QStringLiteral("mousemove"), QString::number(centreOf(list, 0).toInt() + step),
                              QString::number(centreOf(list, 1).toInt() + step)}));
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
 
         Screen screen(store);
-        QWidget* reveal = named(named(&screen.view, QStringLiteral("fileCard-") + uuidText(item.id)),
-                                QStringLiteral("revealButton"));
+        QWidget* reveal =
+            named(named(&screen.view, QStringLiteral("fileCard-") + uuidText(item.id)), QStringLiteral("revealButton"));
         QTRY_VERIFY(reveal && reveal->isVisible());
         QVERIFY(click(reveal));
         const QByteArray uri = QUrl::fromLocalFile(item.lockedPath).toEncoded();

@@ -24,14 +24,6 @@ namespace {
 const QString editor = QStringLiteral("org.example.Editor");
 const QString viewer = QStringLiteral("org.example.Viewer");
 
-bool type(const QString& text) {
-    return ScreenTest::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}, 20);
-}
-
-bool key(const QString& keys) {
-    return ScreenTest::xdotool({QStringLiteral("key"), keys});
-}
-
 QStringList rowIds(const AppPickerSheet* picker) {
     return ScreenTest::cardIds(named<CardList>(picker, QStringLiteral("appList")), QStringLiteral("appRow-"));
 }
@@ -39,17 +31,6 @@ QStringList rowIds(const AppPickerSheet* picker) {
 QStringList cardIds(const AppLockView& view) {
     return ScreenTest::cardIds(named<CardList>(&view, QStringLiteral("appCards")), QStringLiteral("appCard-"));
 }
-
-// The screen as its own window, active, as in the main window.
-struct Screen {
-    AppLockView view;
-    explicit Screen(VaultStore& store) : view(store) {
-        view.resize(720, 560);
-        view.show();
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-    }
-};
 
 } // namespace
 
@@ -80,13 +61,13 @@ private Q_SLOTS:
             TestEnvironment::root() + QStringLiteral("/elsewhere"), QStringLiteral("org.example.Hidden"),
             {"Name=Hidden Tool", "NoDisplay=true", "Exec=/usr/bin/hidden-tool"});
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store, true);
         QVERIFY(click(named(&screen.view, QStringLiteral("emptyStateButton"))));
         QTRY_VERIFY(screen.view.picker() && screen.view.picker()->isActiveWindow());
         AppPickerSheet* picker = screen.view.picker();
         QCOMPARE(rowIds(picker), (QStringList{editor, viewer}));
 
-        QVERIFY(type(QStringLiteral("VIEW")));
+        QVERIFY(ScreenTest::typeText(QStringLiteral("VIEW")));
         QTRY_COMPARE(picker->query(), QStringLiteral("VIEW"));
         QTRY_COMPARE(rowIds(picker), QStringList{viewer});
         QWidget* lock = named(named(picker, QStringLiteral("appRow-") + viewer), QStringLiteral("lockButton"));
@@ -101,8 +82,8 @@ private Q_SLOTS:
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = picker->findChild<QFileDialog*>()) && dialog->isActiveWindow());
         QTRY_VERIFY(named<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->hasFocus());
-        QVERIFY(type(hidden));
-        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(ScreenTest::typeText(hidden));
+        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
         QTRY_COMPARE(store.lockedApps().size(), 2);
         QCOMPARE(store.lockedApps().first().id, QStringLiteral("org.example.Hidden"));
         QCOMPARE(store.lockedApps().first().name, QStringLiteral("Hidden Tool"));
@@ -110,12 +91,12 @@ private Q_SLOTS:
 
         // Return presses "Done": the sheet closes, the screen shows both apps and searches them.
         QTRY_VERIFY(picker->isActiveWindow());
-        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
         QTRY_VERIFY(!screen.view.picker());
         QCOMPARE(cardIds(screen.view), (QStringList{QStringLiteral("org.example.Hidden"), viewer}));
         QTRY_VERIFY(screen.view.isActiveWindow());
         QVERIFY(click(named(&screen.view, QStringLiteral("searchFieldEdit"))));
-        QVERIFY(type(QStringLiteral("example.v")));
+        QVERIFY(ScreenTest::typeText(QStringLiteral("example.v")));
         QTRY_COMPARE(cardIds(screen.view), QStringList{viewer});
     }
 
@@ -135,7 +116,7 @@ private Q_SLOTS:
         VaultStore store;
         store.addLockedApp(store.installedApps().first());
         QCOMPARE(store.lockedApps().first().id, editor);
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store, true);
         QWidget* card = named(&screen.view, QStringLiteral("appCard-") + editor);
         QWidget* target = named(control == QLatin1String("guardSwitch") ? &screen.view : card, control);
         QTRY_VERIFY(target && target->isVisible());

@@ -29,32 +29,13 @@ namespace {
 
 const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
 
-bool type(const QString& text) {
-    return ScreenTest::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}, 30);
+// The pointer moved to `at` on the screen, then `buttonAction` ("mousedown", "mouseup") if any.
+bool pointerTo(const QPoint& at, const QString& buttonAction = QString()) {
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    if (!buttonAction.isEmpty())
+        arguments << buttonAction << QStringLiteral("1");
+    return X11Test::xdotoolWithEventLoop(arguments);
 }
-
-bool key(const QString& keys) {
-    return ScreenTest::xdotool({QStringLiteral("key"), keys});
-}
-
-bool pointer(const QStringList& arguments) {
-    return ScreenTest::xdotool(arguments);
-}
-
-QString centreOf(const QWidget* widget, int axis) {
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return QString::number(axis == 0 ? centre.x() : centre.y());
-}
-
-struct Screen {
-    FileLockView view;
-    explicit Screen(VaultStore& store) : view(store) {
-        view.resize(720, 560);
-        view.show();
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-    }
-};
 
 } // namespace
 
@@ -110,7 +91,7 @@ private Q_SLOTS:
         const QString path = m_files + QStringLiteral("/dragged.txt");
         TestFiles::writeOrFail(path, "dragged over");
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store, true);
         QProcess source;
         const auto end = qScopeGuard([&source] {
             source.kill();
@@ -123,15 +104,14 @@ private Q_SLOTS:
         const QList<QByteArray> ready = source.readLine().trimmed().split(' ');
         QCOMPARE(ready.value(0), QByteArray("ready"));
 
-        QWidget* list = named(&screen.view, QStringLiteral("emptyState"));
-        QVERIFY(pointer({QStringLiteral("mousemove"), QString::fromLatin1(ready.at(1)),
-                         QString::fromLatin1(ready.at(2)), QStringLiteral("mousedown"), QStringLiteral("1")}));
-        for (const int step : {8, 30, 0}) {
-            QVERIFY(pointer({QStringLiteral("mousemove"), QString::number(centreOf(list, 0).toInt() + step),
-                             QString::number(centreOf(list, 1).toInt() + step)}));
-        }
+        // From the source's window over the empty list area, in a few steps as a hand would.
+        QVERIFY(pointerTo(QPoint(ready.value(1).toInt(), ready.value(2).toInt()), QStringLiteral("mousedown")));
+        QWidget* empty = named(&screen.view, QStringLiteral("emptyState"));
+        const QPoint target = empty->mapToGlobal(empty->rect().center());
+        for (const int step : {30, 8, 0})
+            QVERIFY(pointerTo(target + QPoint(step, step)));
         QTRY_COMPARE(screen.view.isDropTargeted(), local);
-        QVERIFY(pointer({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(pointerTo(target, QStringLiteral("mouseup")));
         QVERIFY(QTest::qWaitFor([&source] { return source.canReadLine(); }, 10000));
         QCOMPARE(source.readLine().trimmed(), local ? QByteArray("dropped copy") : QByteArray("dropped none"));
         QVERIFY(!screen.view.isDropTargeted());
@@ -154,18 +134,18 @@ private Q_SLOTS:
         TestFiles::writeOrFail(m_files + QStringLiteral("/Album/photo.jpg"), "pixels");
         TestFiles::writeOrFail(m_files + QStringLiteral("/notes.txt"), "notes");
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store, true);
         QVERIFY(click(named(&screen.view, QStringLiteral("lockFileButton"))));
         FileOrFolderDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = screen.view.findChild<FileOrFolderDialog*>()) && dialog->isActiveWindow());
         QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("Lock with AES-256"));
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QTRY_VERIFY(named<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->hasFocus());
-        QVERIFY(type(m_files + QLatin1Char('/')));
-        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(ScreenTest::typeText(m_files + QLatin1Char('/')));
+        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
         QTRY_COMPARE(dialog->directory().absolutePath(), m_files);
         QVERIFY(dialog->isVisible());
-        QVERIFY(type(QStringLiteral("\"Album\" \"notes.txt\"")));
+        QVERIFY(ScreenTest::typeText(QStringLiteral("\"Album\" \"notes.txt\"")));
         QTRY_VERIFY(dialog->acceptButton()->isEnabled());
         QVERIFY(click(dialog->acceptButton()));
         QTRY_COMPARE(store.protectedFiles().size(), 2);
@@ -196,7 +176,7 @@ private Q_SLOTS:
             {fileManager, QStringLiteral("ShowItems"), QStringLiteral("ass"), QString(), QString()});
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
 
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store, true);
         QWidget* reveal =
             named(named(&screen.view, QStringLiteral("fileCard-") + uuidText(item.id)), QStringLiteral("revealButton"));
         QTRY_VERIFY(reveal && reveal->isVisible());
@@ -218,7 +198,7 @@ private Q_SLOTS:
         VaultStore store;
         SealingTest::awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
         const ProtectedFileItem item = store.protectedFiles().first();
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store, true);
         QWidget* card = named(&screen.view, QStringLiteral("fileCard-") + uuidText(item.id));
         QWidget* unlock = named(card, QStringLiteral("unlockButton"));
         QTRY_VERIFY(unlock && unlock->isVisible());

@@ -1,9 +1,7 @@
 #include "support/ScreenTestSupport.h"
 
+#include "support/X11TestSupport.h"
 #include "ui/style/CardList.h"
-
-#include <QProcess>
-#include <QTest>
 
 namespace ScreenTest {
 
@@ -20,28 +18,21 @@ QStringList cardIds(const CardList* list, const QString& prefix) {
     return ids;
 }
 
-bool xdotool(const QStringList& arguments, int seconds) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
-                              QStringLiteral("/usr/bin/xdotool")} +
-                      arguments);
-    if (!process.waitForStarted(5000))
-        return false;
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, (seconds + 2) * 1000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool click(const QWidget* widget) {
     if (!widget || !widget->isVisible())
         return false;
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return X11Test::xdotoolWithEventLoop({QStringLiteral("mousemove"), QString::number(centre.x()),
+                                          QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool typeText(const QString& text) {
+    return X11Test::xdotoolWithEventLoop(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}, 30);
+}
+
+bool pressKeys(const QString& keys) {
+    return X11Test::xdotoolWithEventLoop({QStringLiteral("key"), keys});
 }
 
 } // namespace ScreenTest

@@ -1,13 +1,15 @@
 #pragma once
 
-// Helpers for tests of the screens: widgets found by object name, the cards a list shows, and real pointer input
-// through xdotool for the tests that run inside tests/harness/x11-session.sh.
+// Helpers for tests of the screens: a screen shown in a window of its own, widgets found by object name, the cards a
+// list shows, and a real click through xdotool for the tests that run inside tests/harness/x11-session.sh.
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 class CardList;
+class VaultStore;
 
 namespace ScreenTest {
 
@@ -22,11 +24,26 @@ bool shows(const QWidget* widget);
 // The ids of the cards `list` holds, in order: the object names "<prefix><id>" without the prefix.
 QStringList cardIds(const CardList* list, const QString& prefix);
 
-// Runs /usr/bin/xdotool with the arguments, killed after `seconds`, while this process's event loop keeps running
-// (so it answers other X clients meanwhile). True when it exited with 0.
-bool xdotool(const QStringList& arguments, int seconds = 5);
+// A screen over `store` in a window of its own, as the main window shows it; `active`: also the active window.
+template <typename View> struct ShownScreen {
+    View view;
+    explicit ShownScreen(VaultStore& store, bool active = false) : view(store) {
+        view.resize(720, 560);
+        view.show();
+        if (active) {
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+        } else {
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+        }
+    }
+};
 
 // The pointer moved to the centre of `widget` on the screen, then a click of the left button.
 bool click(const QWidget* widget);
+// `text` typed into the window that has the keyboard, a key at a time.
+bool typeText(const QString& text);
+// Keys pressed and released, as xdotool names them ("Return", "ctrl+a").
+bool pressKeys(const QString& keys);
 
 } // namespace ScreenTest

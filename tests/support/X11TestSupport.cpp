@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -64,18 +65,33 @@ QString testWindowProgram() {
     return qEnvironmentVariable("QK_TEST_WINDOW");
 }
 
-bool xdotool(const QStringList& arguments, int seconds) {
+namespace {
+// xdotool under a time bound, waited for by `wait` (false when it did not end in time).
+template <typename Wait> bool runXdotool(const QStringList& arguments, int seconds, Wait wait) {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/timeout"),
                   QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
                               QStringLiteral("/usr/bin/xdotool")} +
                       arguments);
-    if (!process.waitForFinished((seconds + 2) * 1000)) {
+    if (!wait(process, (seconds + 2) * 1000)) {
         process.kill();
         process.waitForFinished();
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+} // namespace
+
+bool xdotool(const QStringList& arguments, int seconds) {
+    return runXdotool(arguments, seconds,
+                      [](QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); });
+}
+
+bool xdotoolWithEventLoop(const QStringList& arguments, int seconds) {
+    return runXdotool(arguments, seconds, [](QProcess& process, int milliseconds) {
+        return process.waitForStarted(5000) &&
+               QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, milliseconds);
+    });
 }
 
 quint32 activeWindow() {

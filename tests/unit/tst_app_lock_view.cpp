@@ -57,17 +57,6 @@ QColor textColour(const QWidget* parent, const QString& name) {
     return named<QLabel>(parent, name)->palette().color(QPalette::WindowText);
 }
 
-// A screen shown in a window of its own, as the main window would show it.
-struct Screen {
-    VaultStore& store;
-    AppLockView view;
-    explicit Screen(VaultStore& s) : store(s), view(s) {
-        view.resize(700, 560);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-    }
-};
-
 // A card added to a shown list shows from the next turn of the event loop.
 void click(QWidget* widget) {
     QVERIFY(widget);
@@ -98,7 +87,7 @@ private Q_SLOTS:
 
     void emptyScreenOffersToAddApps() {
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         const auto* empty = named<EmptyStateView>(&screen.view, QStringLiteral("emptyState"));
         QVERIFY(shows(empty));
         QCOMPARE(empty->title(), QStringLiteral("No Locked Apps Yet"));
@@ -143,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         VaultStore store;
         store.setLockedApps(sampleApps);
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         named<SearchField>(&screen.view, QStringLiteral("searchField"))->setText(query);
         QCOMPARE(shownIds(screen.view), ids);
         // No placeholder for a query that finds nothing.
@@ -193,7 +182,7 @@ private Q_SLOTS:
             store.markAppUnlocked(locked.id, locked.name);
         if (secondsLeft > 0)
             store.setAwayRelockDeadline({{locked.id, Timestamp{m_now + secondsLeft}}});
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         QWidget* card = cardOf(screen.view, locked.id);
         QVERIFY(card);
         QCOMPARE(labelText(card, QStringLiteral("statusLabel")), text);
@@ -215,7 +204,7 @@ private Q_SLOTS:
         const QString id = sampleApps.at(2).id;
         store.markAppUnlocked(id, sampleApps.at(2).name);
         store.startAwayTimerIfConfigured(id);
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         QWidget* card = cardOf(screen.view, id);
         QWidget* other = cardOf(screen.view, sampleApps.at(0).id);
         QCOMPARE(labelText(card, QStringLiteral("statusLabel")), QStringLiteral("Unlocked • auto-locks in 1m 0s"));
@@ -233,7 +222,7 @@ private Q_SLOTS:
     void decoyButtonTogglesTheBadge() {
         VaultStore store;
         store.setLockedApps({sampleApps.at(0)});
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         QWidget* card = cardOf(screen.view, sampleApps.at(0).id);
         auto* decoy = named<KitButton>(card, QStringLiteral("fakeCrashButton"));
         QCOMPARE(
@@ -257,7 +246,7 @@ private Q_SLOTS:
         store.setLockedApps(sampleApps);
         store.markAppUnlocked(sampleApps.at(0).id, sampleApps.at(0).name);
         store.markAppUnlocked(sampleApps.at(1).id, sampleApps.at(1).name);
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         click(named(cardOf(screen.view, sampleApps.at(0).id), QStringLiteral("lockNowButton")));
         QCOMPARE(store.unlockedApps(), QSet<QString>{sampleApps.at(1).id});
         QVERIFY(!shows(named(cardOf(screen.view, sampleApps.at(0).id), QStringLiteral("lockNowButton"))));
@@ -284,7 +273,7 @@ private Q_SLOTS:
         VaultStore store;
         store.setLockedApps({sampleApps.at(0)});
         store.setProtectQuietkeepControls(gate);
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         QWidget* card = cardOf(screen.view, sampleApps.at(0).id);
         if (gate)
             AuthTestSupport::cancelNextAuthDialog();
@@ -320,7 +309,7 @@ private Q_SLOTS:
 
     void addAppRescansAndOpensOnePicker() {
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
         // Installed after the store's first scan: only the rescan of "Add App" finds it.
         X11Test::writeDesktopEntry(m_system + QStringLiteral("/applications"), QStringLiteral("org.example.Late"),
                                    {"Name=Late Arrival", "Exec=/bin/true"});

@@ -61,15 +61,6 @@ QStringList shownButtons(const QWidget* card) {
     return names;
 }
 
-struct Screen {
-    FileLockView view;
-    explicit Screen(VaultStore& store) : view(store) {
-        view.resize(700, 560);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-    }
-};
-
 void click(QWidget* widget) {
     QVERIFY(widget);
     QTRY_VERIFY(widget->isVisible());
@@ -117,7 +108,7 @@ private Q_SLOTS:
 
     void emptyScreenStillSeals() {
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         QCOMPARE(
             labelText(&screen.view, QStringLiteral("screenSubtitle")),
             QStringLiteral("Encrypts files/folders in-place as .qkeep. Double-click in the file manager to unlock."));
@@ -162,7 +153,7 @@ private Q_SLOTS:
         store.setProtectedFiles({record(QStringLiteral("Report.pdf"), QStringLiteral("/home/me/work")),
                                  record(QStringLiteral("Photos"), QStringLiteral("/home/me/pictures"), true),
                                  record(QStringLiteral("tax 2023.xlsx"), QStringLiteral("/home/me/work"))});
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         named<SearchField>(&screen.view, QStringLiteral("searchField"))->setText(query);
         QCOMPARE(shownNames(screen.view), names);
         QVERIFY(!shows(named(&screen.view, QStringLiteral("emptyState"))));
@@ -199,7 +190,7 @@ private Q_SLOTS:
         const ProtectedFileItem item =
             record(QStringLiteral("report.pdf"), QStringLiteral("/home/me/Documents"), isDirectory, isLocked);
         store.setProtectedFiles({item});
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         QWidget* card = cardOf(screen.view, item.id);
         QVERIFY(card);
         if (busy)
@@ -220,7 +211,7 @@ private Q_SLOTS:
         VaultStore store;
         const ProtectedFileItem sealed = record(QStringLiteral("a.txt"), m_files);
         store.setProtectedFiles({sealed});
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         QWidget* relockAll = named(&screen.view, QStringLiteral("relockAllButton"));
         QVERIFY(!relockAll->isEnabled());
         ProtectedFileItem open = record(QStringLiteral("b.txt"), m_files, false, false);
@@ -261,7 +252,7 @@ private Q_SLOTS:
         QFETCH(QStringList, sealed);
         VaultStore store;
         store.setProtectedFiles({record(QStringLiteral("existing.txt"), m_files)});
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         QList<QUrl> urls;
         for (const QString& name : local) {
             const QString path = m_files + QLatin1Char('/') + name;
@@ -302,7 +293,7 @@ private Q_SLOTS:
 
     void dragLeavingRestoresTheDropZone() {
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         Drag drag(&screen.view, {QUrl::fromLocalFile(m_files)});
         QVERIFY(drag.enter());
         QVERIFY(screen.view.isDropTargeted());
@@ -315,7 +306,7 @@ private Q_SLOTS:
     // A dropped container is opened, whatever the case of its extension; an unknown one says so.
     void droppedContainerIsOpened() {
         VaultStore store;
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         const QString path = m_files + QStringLiteral("/Budget.xlsx.QKEEP");
         TestFiles::writeOrFail(path, "not a container");
         Drag drag(&screen.view, {QUrl::fromLocalFile(path)});
@@ -338,7 +329,7 @@ private Q_SLOTS:
         VaultStore store;
         const QString path = m_files + QStringLiteral("/diary.txt");
         TestFiles::writeOrFail(path, "dear diary");
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         Drag drag(&screen.view, {QUrl::fromLocalFile(path)});
         QVERIFY(drag.enter());
         drag.drop();
@@ -364,7 +355,7 @@ private Q_SLOTS:
         const ProtectedFileItem open = record(QStringLiteral("kept.txt"), m_files, false, false);
         TestFiles::writeOrFail(open.originalPath, "kept");
         store.setProtectedFiles({open});
-        Screen screen(store);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
         click(named(cardOf(screen.view, open.id), QStringLiteral("removeButton")));
         QTRY_VERIFY(store.protectedFiles().isEmpty());
         QVERIFY(!cardOf(screen.view, open.id));

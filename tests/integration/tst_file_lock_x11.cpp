@@ -34,7 +34,7 @@ bool pointerTo(const QPoint& at, const QString& buttonAction = QString()) {
     QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
     if (!buttonAction.isEmpty())
         arguments << buttonAction << QStringLiteral("1");
-    return X11Test::xdotoolWithEventLoop(arguments);
+    return X11Test::xdotoolWhileRunning(arguments);
 }
 
 } // namespace

@@ -22,17 +22,17 @@ bool click(const QWidget* widget) {
     if (!widget || !widget->isVisible())
         return false;
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return X11Test::xdotoolWithEventLoop({QStringLiteral("mousemove"), QString::number(centre.x()),
+    return X11Test::xdotoolWhileRunning({QStringLiteral("mousemove"), QString::number(centre.x()),
                                           QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool typeText(const QString& text) {
-    return X11Test::xdotoolWithEventLoop(
+    return X11Test::xdotoolWhileRunning(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}, 30);
 }
 
 bool pressKeys(const QString& keys) {
-    return X11Test::xdotoolWithEventLoop({QStringLiteral("key"), keys});
+    return X11Test::xdotoolWhileRunning({QStringLiteral("key"), keys});
 }
 
 } // namespace ScreenTest

@@ -65,33 +65,32 @@ QString testWindowProgram() {
     return qEnvironmentVariable("QK_TEST_WINDOW");
 }
 
-namespace {
-// xdotool under a time bound, waited for by `wait` (false when it did not end in time).
-template <typename Wait> bool runXdotool(const QStringList& arguments, int seconds, Wait wait) {
+bool xdotool(const QStringList& arguments, int seconds) {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/timeout"),
                   QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
                               QStringLiteral("/usr/bin/xdotool")} +
                       arguments);
-    if (!wait(process, (seconds + 2) * 1000)) {
+    if (!process.waitForFinished((seconds + 2) * 1000)) {
         process.kill();
         process.waitForFinished();
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
-} // namespace
 
-bool xdotool(const QStringList& arguments, int seconds) {
-    return runXdotool(arguments, seconds,
-                      [](QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); });
-}
-
-bool xdotoolWithEventLoop(const QStringList& arguments, int seconds) {
-    return runXdotool(arguments, seconds, [](QProcess& process, int milliseconds) {
-        return process.waitForStarted(5000) &&
-               QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, milliseconds);
-    });
+bool xdotoolWhileRunning(const QStringList& arguments, int seconds) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
+                              QStringLiteral("/usr/bin/xdotool")} +
+                      arguments);
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, (seconds + 3) * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 quint32 activeWindow() {

@@ -24,8 +24,8 @@ QString testWindowProgram();
 
 // Runs /usr/bin/xdotool with the arguments; it is killed after `seconds`. True when it exited with 0.
 bool xdotool(const QStringList& arguments, int seconds = 5);
-// The same while this process's event loop keeps running, so it answers other X clients meanwhile (a drag).
-bool xdotoolWithEventLoop(const QStringList& arguments, int seconds = 5);
+// The same while the event loop runs, so the program handles each event as it comes (as for a person's input).
+bool xdotoolWhileRunning(const QStringList& arguments, int seconds = 5);
 
 quint32 activeWindow();          // _NET_ACTIVE_WINDOW of the root window, 0 when none
 bool isIconic(quint32 window);   // its WM_STATE is IconicState

@@ -1,6 +1,7 @@
 #include "ui/style/CardList.h"
 
 #include "ui/style/KitPainting.h"
+#include "ui/style/KitScrollArea.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/Palette.h"
 
@@ -26,18 +27,9 @@ CardList::CardList(QWidget* parent) : QScrollArea(parent), m_container(new QWidg
     styleScrollBar();
 }
 
-// A thin scroll bar in the brand's text colour, drawn again for each appearance.
+// The kit's thin scroll bar, drawn again for each appearance.
 void CardList::styleScrollBar() {
-    const QColor handle = withOpacity(OmbrelBrand::primaryText(), 0.25);
-    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
-                                         " min-height: 28px; }"
-                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                                         " { background: transparent; }")
-                              .arg(handle.name(QColor::HexArgb));
-    if (verticalScrollBar()->styleSheet() != sheet)
-        verticalScrollBar()->setStyleSheet(sheet);
+    KitScrollArea::styleScrollBar(this);
 }
 
 void CardList::changeEvent(QEvent* event) {

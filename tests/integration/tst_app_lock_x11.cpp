@@ -1,6 +1,7 @@
 // The app lock screen and the app picker as a user meets them in a real X session (tests/harness/x11-session.sh):
 // pointer clicks and typing through xdotool, real desktop entries on disk, the file dialog driven by typing a path,
 // and the admin gate's password dialog answered through real PAM (tests/harness/pam-env.sh).
+#include "integration/vaultsettings/ScreenDriver.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/ScreenTestSupport.h"
@@ -16,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-using ScreenTest::click;
+using ScreenDriver::click;
 using ScreenTest::named;
 
 namespace {
@@ -67,7 +68,7 @@ private Q_SLOTS:
         AppPickerSheet* picker = screen.view.picker();
         QCOMPARE(rowIds(picker), (QStringList{editor, viewer}));
 
-        QVERIFY(ScreenTest::typeText(QStringLiteral("VIEW")));
+        QVERIFY(ScreenDriver::type(QStringLiteral("VIEW")));
         QTRY_COMPARE(picker->query(), QStringLiteral("VIEW"));
         QTRY_COMPARE(rowIds(picker), QStringList{viewer});
         QWidget* lock = named(named(picker, QStringLiteral("appRow-") + viewer), QStringLiteral("lockButton"));
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = picker->findChild<QFileDialog*>()) && dialog->isActiveWindow());
         QTRY_VERIFY(named<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->hasFocus());
-        QVERIFY(ScreenTest::typeText(hidden));
-        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
+        QVERIFY(ScreenDriver::type(hidden));
+        QVERIFY(ScreenDriver::key(QStringLiteral("Return")));
         QTRY_COMPARE(store.lockedApps().size(), 2);
         QCOMPARE(store.lockedApps().first().id, QStringLiteral("org.example.Hidden"));
         QCOMPARE(store.lockedApps().first().name, QStringLiteral("Hidden Tool"));
@@ -91,12 +92,12 @@ private Q_SLOTS:
 
         // Return presses "Done": the sheet closes, the screen shows both apps and searches them.
         QTRY_VERIFY(picker->isActiveWindow());
-        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
+        QVERIFY(ScreenDriver::key(QStringLiteral("Return")));
         QTRY_VERIFY(!screen.view.picker());
         QCOMPARE(cardIds(screen.view), (QStringList{QStringLiteral("org.example.Hidden"), viewer}));
         QTRY_VERIFY(screen.view.isActiveWindow());
         QVERIFY(click(named(&screen.view, QStringLiteral("searchFieldEdit"))));
-        QVERIFY(ScreenTest::typeText(QStringLiteral("example.v")));
+        QVERIFY(ScreenDriver::type(QStringLiteral("example.v")));
         QTRY_COMPARE(cardIds(screen.view), QStringList{viewer});
     }
 

@@ -3,6 +3,7 @@
 // a file manager on the session bus (python3-dbusmock owning org.freedesktop.FileManager1) or, without one, the
 // folder opening, and "Open" going through the desktop's opener (xdg-open with a private default application). The
 // unlock's password dialog is answered through real PAM (tests/harness/pam-env.sh).
+#include "integration/vaultsettings/ScreenDriver.h"
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
@@ -22,7 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-using ScreenTest::click;
+using ScreenDriver::click;
 using ScreenTest::named;
 
 namespace {
@@ -34,7 +35,7 @@ bool pointerTo(const QPoint& at, const QString& buttonAction = QString()) {
     QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
     if (!buttonAction.isEmpty())
         arguments << buttonAction << QStringLiteral("1");
-    return X11Test::xdotoolWhileRunning(arguments);
+    return ScreenDriver::xdotool(arguments);
 }
 
 } // namespace
@@ -141,11 +142,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("Lock with AES-256"));
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QTRY_VERIFY(named<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->hasFocus());
-        QVERIFY(ScreenTest::typeText(m_files + QLatin1Char('/')));
-        QVERIFY(ScreenTest::pressKeys(QStringLiteral("Return")));
+        QVERIFY(ScreenDriver::type(m_files + QLatin1Char('/')));
+        QVERIFY(ScreenDriver::key(QStringLiteral("Return")));
         QTRY_COMPARE(dialog->directory().absolutePath(), m_files);
         QVERIFY(dialog->isVisible());
-        QVERIFY(ScreenTest::typeText(QStringLiteral("\"Album\" \"notes.txt\"")));
+        QVERIFY(ScreenDriver::type(QStringLiteral("\"Album\" \"notes.txt\"")));
         QTRY_VERIFY(dialog->acceptButton()->isEnabled());
         QVERIFY(click(dialog->acceptButton()));
         QTRY_COMPARE(store.protectedFiles().size(), 2);

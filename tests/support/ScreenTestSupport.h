@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for tests of the screens: a screen shown in a window of its own, widgets found by object name, the cards a
-// list shows, and a real click through xdotool for the tests that run inside tests/harness/x11-session.sh.
+// Helpers for the offscreen tests of the screens: a screen shown in a window of its own, widgets found by object
+// name, the cards a list shows. (Real input under Xvfb: tests/integration/vaultsettings/ScreenDriver.h.)
 
 #include <QString>
 #include <QStringList>
@@ -38,12 +38,5 @@ template <typename View> struct ShownScreen {
         }
     }
 };
-
-// The pointer moved to the centre of `widget` on the screen, then a click of the left button.
-bool click(const QWidget* widget);
-// `text` typed into the window that has the keyboard, a key at a time.
-bool typeText(const QString& text);
-// Keys pressed and released, as xdotool names them ("Return", "ctrl+a").
-bool pressKeys(const QString& keys);
 
 } // namespace ScreenTest

@@ -24,6 +24,12 @@ bool shows(const QWidget* widget);
 // The ids of the cards `list` holds, in order: the object names "<prefix><id>" without the prefix.
 QStringList cardIds(const CardList* list, const QString& prefix);
 
+// The name assistive technology reads for `widget`.
+QString accessibleName(QWidget* widget);
+// The controls below `root` that are seen and can be pressed, toggled or typed into (buttons, switches, clickable
+// cards, text fields, tabs): every control a user can reach.
+QList<QWidget*> reachableControls(QWidget* root);
+
 // A screen over `store` in a window of its own, as the main window shows it; `active`: also the active window.
 template <typename View> struct ShownScreen {
     View view;

@@ -307,6 +307,42 @@ private Q_SLOTS:
         }
     }
 
+    // Every control a user can reach is in the accessibility tree under the text it shows, or its help text.
+    void everyControlIsNamed() {
+        VaultStore store;
+        store.setLockedApps({sampleApps.at(0)});
+        store.markAppUnlocked(sampleApps.at(0).id, sampleApps.at(0).name);
+        ScreenTest::ShownScreen<AppLockView> screen(store);
+        const QMap<QString, QString> expected{
+            {"guardSwitch", "Guard"},
+            {"lockAllButton", "Lock All"},
+            {"addAppButton", "Add App"},
+            {"searchFieldEdit", "Search locked apps..."},
+            {"lockNowButton", "Lock Now"},
+            {"fakeCrashButton", "Fake Crash Mode: shows 'quit unexpectedly' alert. Hold Alt + click Reopen to unlock."},
+            {"protectionSwitch", "Protect Firefox"},
+            {"removeButton", "Remove from protected apps"},
+        };
+        QMap<QString, QString> names;
+        for (QWidget* control : ScreenTest::reachableControls(&screen.view))
+            names.insert(control->objectName(), ScreenTest::accessibleName(control));
+        QCOMPARE(names, expected);
+
+        X11Test::writeDesktopEntry(m_system + QStringLiteral("/applications"), QStringLiteral("org.example.Tool"),
+                                   {"Name=Tool", "Exec=/bin/true"});
+        store.refreshInstalledApps();
+        AppPickerSheet picker(store);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        names.clear();
+        for (QWidget* control : ScreenTest::reachableControls(&picker))
+            names.insert(control->objectName(), ScreenTest::accessibleName(control));
+        QCOMPARE(names, (QMap<QString, QString>{{"browseButton", "Browse..."},
+                                                {"doneButton", "Done"},
+                                                {"searchEdit", "Search applications..."},
+                                                {"lockButton", "Lock"}}));
+    }
+
     void addAppRescansAndOpensOnePicker() {
         VaultStore store;
         ScreenTest::ShownScreen<AppLockView> screen(store);

@@ -207,6 +207,32 @@ private Q_SLOTS:
                  QStringLiteral("Unlock & stop protecting this item"));
     }
 
+    // Every control a user can reach is in the accessibility tree under the text it shows, or its help text.
+    void everyControlIsNamed() {
+        VaultStore store;
+        store.setProtectedFiles(
+            {record(QStringLiteral("a.txt"), m_files), record(QStringLiteral("b.txt"), m_files, false, false)});
+        store.setStatusBanner(QStringLiteral("Item is already locked."));
+        ScreenTest::ShownScreen<FileLockView> screen(store);
+        QMultiMap<QString, QString> names;
+        for (QWidget* control : ScreenTest::reachableControls(&screen.view))
+            names.insert(control->objectName(), ScreenTest::accessibleName(control));
+        const QString remove = QStringLiteral("Unlock & stop protecting this item");
+        QCOMPARE(names, (QMultiMap<QString, QString>{
+                            {"relockAllButton", "Re-lock All"},
+                            {"lockFileButton", "Lock File / Folder"},
+                            {"statusBannerDismiss", "Dismiss"},
+                            {"dropZone", "Drag & drop any file or folder here to seal as .qkeep — or click to browse"},
+                            {"searchFieldEdit", "Search locked files & folders..."},
+                            {"revealButton", "Reveal"},
+                            {"unlockButton", "Unlock"},
+                            {"openButton", "Open"},
+                            {"relockButton", "Re-lock"},
+                            {"removeButton", remove},
+                            {"removeButton", remove},
+                        }));
+    }
+
     void relockAllNeedsAnOpenItem() {
         VaultStore store;
         const ProtectedFileItem sealed = record(QStringLiteral("a.txt"), m_files);

@@ -7,7 +7,6 @@
 
 class AppPickerSheet;
 class CardList;
-class ControlledSwitch;
 class EmptyStateView;
 class KitButton;
 class LockedAppsModel;

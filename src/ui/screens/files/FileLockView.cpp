@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,8 +69,6 @@ public:
         row->addWidget(badge);
         setTargeted(false);
     }
-
-    QString text() const { return m_text->text(); }
 
     void setTargeted(bool targeted) {
         m_symbol->setColor(targeted ? ColorRef(&OmbrelBrand::accent) : ColorRef(&OmbrelBrand::accentSoft));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "records/ProtectedFileItem.h"
-
 #include <QWidget>
 
 class CardList;

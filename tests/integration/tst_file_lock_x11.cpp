@@ -70,6 +70,9 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", QFile::encodeName(data + QStringLiteral(":/usr/share")));
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DESKTOP_SESSION");
+        // PAM is answered in this process only; the opener's helper processes would each set pam_wrapper up again
+        // (and trip over other test runs doing the same).
+        qunsetenv("LD_PRELOAD");
     }
 
     void init() {

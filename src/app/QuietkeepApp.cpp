@@ -8,6 +8,7 @@
 #include "store/VaultStore.h"
 #include "ui/UserInterface.h"
 #include "ui/shell/MainView.h"
+#include "ui/shell/MenuBarView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayPanelWindow.h"
 
@@ -75,6 +76,7 @@ QuietkeepApp::QuietkeepApp(std::optional<InstanceLock> lock, QObject* parent)
         else
             QTextStream(stderr) << "quietkeep: later starts cannot reach this one: " << error << '\n';
     }
+    m_panel->setContent(new MenuBarView(*m_store, *this));
     m_trayIcon = new TrayIcon(*m_store, *this, *m_panel, this);
 }
 
@@ -147,10 +149,6 @@ void QuietkeepApp::lockItems(const QList<QUrl>& urls) {
 }
 
 void QuietkeepApp::requestQuit() {
-    if (!m_store->protectQuietkeepControls() || m_store->allowAuthorizedTermination() || !m_store->isGuardActive()) {
-        quitAtOnce();
-        return;
-    }
     VaultStore* store = m_store;
     startTask([store] { return store->requestAuthorizedQuit(); });
 }

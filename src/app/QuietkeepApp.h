@@ -44,8 +44,8 @@ public:
     // Items to lock: each sealed container is opened, anything else is sealed in place.
     void lockItems(const QList<QUrl>& urls);
 
-    // The quit gate: the program quits at once when its controls are not protected, an authorised quit was
-    // granted or the guard is paused; otherwise the admin gate decides, and the program quits only when it passes.
+    // The panel's and the tray menu's quit: the admin gate decides, asking whenever the program's controls are
+    // protected (the guard paused or not); only when it passes are the stopped apps continued and the program ended.
     void requestQuit() override;
     // The end of the session or a shutdown: every stopped app is continued and the program quits, ungated.
     void quitAtOnce();

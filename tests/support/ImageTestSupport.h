@@ -22,4 +22,17 @@ inline bool containsColour(const QImage& image, const QColor& colour, int tolera
     return false;
 }
 
+// `fill` (with its alpha) painted over the opaque `under`.
+inline QColor over(const QColor& fill, const QColor& under) {
+    const float a = fill.alphaF();
+    return QColor::fromRgbF(fill.redF() * a + under.redF() * (1 - a), fill.greenF() * a + under.greenF() * (1 - a),
+                            fill.blueF() * a + under.blueF() * (1 - a));
+}
+
+// Whether red, green and blue of `a` and `b` each differ by `tolerance` at most.
+inline bool near(const QColor& a, const QColor& b, int tolerance = 4) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
 } // namespace ImageTest

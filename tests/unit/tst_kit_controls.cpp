@@ -8,6 +8,7 @@
 #include "ui/style/CardFrame.h"
 #include "ui/style/CardList.h"
 #include "ui/style/ControlledSwitch.h"
+#include "ui/style/ElidedLabel.h"
 #include "ui/style/EmptyStateView.h"
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
@@ -20,6 +21,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -256,6 +258,24 @@ private Q_SLOTS:
         QCOMPARE(badge->palette().color(QPalette::WindowText), OmbrelBrand::accentSoftColor().light);
         AppThemeModes::applyToApp(AppThemeMode::dark);
         QCOMPARE(badge->palette().color(QPalette::WindowText), OmbrelBrand::accentSoftColor().dark);
+    }
+
+    void aNarrowedLabelEndsInAnEllipsis() {
+        const QString name = QStringLiteral("Quarterly Report for the Board of Directors.pdf");
+        auto* label = new ElidedLabel(name, TextStyles::system(12.5, QFont::DemiBold), &OmbrelBrand::primaryText);
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->addWidget(label, 1);
+        row->setFixedWidth(120);
+        Window window(row);
+        QVERIFY(label->width() < label->sizeHint().width());
+        QVERIFY(label->isElided());
+        QCOMPARE(label->text(), name);
+        QCOMPARE(label->toolTip(), name);
+        QCOMPARE(accessible(label)->text(QAccessible::Name), name);
+        row->setFixedWidth(label->sizeHint().width() + 40);
+        QTRY_VERIFY(!label->isElided());
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     void aSpinnerIsBusyWhileShown() {

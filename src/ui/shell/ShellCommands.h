@@ -13,6 +13,6 @@ public:
     virtual void openMainWindow() = 0;
     // The same, on its settings section.
     virtual void openSettings() = 0;
-    // The program's one quit command; it passes the quit gate.
+    // The program's one quit command; it passes the admin gate, which asks whenever the controls are protected.
     virtual void requestQuit() = 0;
 };

@@ -56,29 +56,28 @@ void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard upd
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
             if (parent.isValid() || first > builtCount())
                 return buildLater();
-            for (int row = first; row <= last; ++row) {
-                QWidget* card = makeCard(row);
-                m_cards.insert(row, card);
-                m_column->insertWidget(row, card);
-            }
+            beginBurst();
+            for (int row = first; row <= last; ++row)
+                place(row, makeCard(row));
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-            if (parent.isValid())
+            if (parent.isValid() || first >= builtCount())
                 return;
+            beginBurst();
             for (int row = qMin(last, builtCount() - 1); row >= first; --row)
-                delete m_cards.takeAt(row);
+                discard(m_cards.takeAt(row));
         });
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& top, const QModelIndex& bottom) {
+                    if (!m_update && top.row() < builtCount())
+                        beginBurst();
                     for (int row = top.row(); row <= bottom.row() && row < builtCount(); ++row) {
                         if (m_update) {
                             m_update(m_cards.at(row), m_model->index(row, 0));
                             continue;
                         }
-                        QWidget* card = makeCard(row);
-                        delete m_cards.at(row);
-                        m_cards[row] = card;
-                        m_column->insertWidget(row, card);
+                        discard(m_cards.takeAt(row));
+                        place(row, makeCard(row));
                     }
                 });
         connect(model, &QAbstractItemModel::modelReset, this, &CardList::rebuild);
@@ -92,6 +91,45 @@ bool CardList::isComplete() const {
     return !m_model || builtCount() >= m_model->rowCount();
 }
 
+// Cards change in bursts (a search removes and inserts many runs of rows, a batch adds many cards): the column is
+// laid out once when the burst is over instead of once for every card shown. The burst ends on the next turn of
+// the event loop, or before that when the window is about to paint or the list is shown.
+void CardList::beginBurst() {
+    if (!m_column->isEnabled())
+        return;
+    m_column->setEnabled(false);
+    m_burstWindow = window();
+    m_burstWindow->installEventFilter(this);
+    QMetaObject::invokeMethod(this, &CardList::endBurst, Qt::QueuedConnection);
+}
+
+void CardList::endBurst() {
+    if (m_column->isEnabled())
+        return;
+    if (m_burstWindow)
+        m_burstWindow->removeEventFilter(this);
+    m_burstWindow = nullptr;
+    m_column->setEnabled(true);
+    m_column->activate();
+}
+
+// A new card at `row`, shown at once: shown later, each card would lay out the whole column again.
+void CardList::place(int row, QWidget* card) {
+    m_cards.insert(row, card);
+    m_column->insertWidget(row, card);
+    card->show();
+}
+
+// Out of the list at once, deleted later: the change may come from a click on one of the card's own buttons (a
+// remove), whose handling goes on after the store has changed. It leaves the name lookups with the list (it is not
+// reparented: that would resolve the fonts and colours of all its children again).
+void CardList::discard(QWidget* card) {
+    m_column->removeWidget(card);
+    card->hide();
+    card->setObjectName(QString());
+    card->deleteLater();
+}
+
 QWidget* CardList::makeCard(int row) {
     QWidget* card = m_make(m_model->index(row, 0));
     card->setParent(m_container);
@@ -99,7 +137,9 @@ QWidget* CardList::makeCard(int row) {
 }
 
 void CardList::rebuild() {
-    qDeleteAll(m_cards);
+    beginBurst();
+    for (QWidget* card : std::as_const(m_cards))
+        discard(card);
     m_cards.clear();
     buildUpTo(firstBatch);
     buildLater();
@@ -109,11 +149,10 @@ void CardList::buildUpTo(int rows) {
     if (!m_model)
         return;
     const int target = qMin(rows, m_model->rowCount());
-    for (int row = builtCount(); row < target; ++row) {
-        QWidget* card = makeCard(row);
-        m_cards.append(card);
-        m_column->insertWidget(row, card);
-    }
+    if (builtCount() < target)
+        beginBurst();
+    for (int row = builtCount(); row < target; ++row)
+        place(row, makeCard(row));
     if (isComplete())
         Q_EMIT completed();
 }
@@ -131,6 +170,9 @@ void CardList::buildLater() {
 }
 
 bool CardList::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_burstWindow && event->type() == QEvent::UpdateRequest) ||
+        (watched == m_container && event->type() == QEvent::Show))
+        endBurst();
     if (watched == m_container && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         buildLater();

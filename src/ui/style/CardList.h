@@ -52,8 +52,13 @@ private:
     void buildUpTo(int rows);
     void buildLater();
     QWidget* makeCard(int row);
+    void place(int row, QWidget* card);
+    void discard(QWidget* card);
+    void beginBurst();
+    void endBurst();
 
     QPointer<QAbstractItemModel> m_model;
+    QPointer<QWidget> m_burstWindow; // watched for its paint while the column waits to be laid out
     MakeCard m_make;
     UpdateCard m_update;
     QWidget* m_container;

@@ -83,6 +83,13 @@ QString AppPickerSheet::query() const {
     return m_search->text();
 }
 
+void AppPickerSheet::done(int result) {
+    QDialog::done(result);
+    // Some window managers leave no window active when a modal window closes.
+    if (QWidget* presenter = parentWidget())
+        presenter->window()->activateWindow();
+}
+
 QWidget* AppPickerSheet::makeRow(const QModelIndex& index) {
     const InstalledAppInfo app = m_apps->record(m_filter->mapToSource(index).row());
     auto* row = new QWidget;

@@ -24,6 +24,9 @@ public:
 
     QString query() const;
 
+    // Closes the sheet and gives the keyboard back to the presenting window.
+    void done(int result) override;
+
 private:
     QWidget* makeRow(const QModelIndex& index);
     void browseCustomApp();

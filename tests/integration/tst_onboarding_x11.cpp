@@ -208,6 +208,43 @@ private Q_SLOTS:
         QVERIFY(PINManager::verifyPIN(QStringLiteral("4826")));
     }
 
+    // On a replay of the guide (Settings' "Replay Welcome Setup") with the controls protected, a first PIN is set
+    // only by the owner: refused, nothing is stored; passed, the PIN is.
+    void aReplaySetsAFirstPINOnlyForTheOwner() {
+        m_host.reset();
+        m_store->setHasCompletedOnboarding(true);
+        m_store->setShowingOnboarding(true);
+        auto* window = new MainView(*m_store);
+        m_host.reset(window);
+        window->show();
+        QTRY_VERIFY(window->onboardingSheet());
+        m_view = window->onboardingSheet();
+        QTRY_VERIFY(m_view->isActiveWindow());
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        auto* field = child<QLineEdit>(step(2), "pinField");
+        for (const bool owner : {false, true}) {
+            QVERIFY(click(field));
+            QTRY_VERIFY(field->hasFocus());
+            QVERIFY(type(QStringLiteral("5173")));
+            QTRY_COMPARE(field->text(), QStringLiteral("5173"));
+            if (owner)
+                AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+            else
+                AuthTestSupport::cancelNextAuthDialog();
+            QVERIFY(click(child(step(2), "savePINButton")));
+            QVERIFY(AuthTestSupport::waitForQueuedActions());
+            QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Set Quietkeep PIN"));
+            if (!owner) {
+                QTRY_VERIFY(field->isEnabled());
+                QVERIFY(!PINManager::hasPIN());
+                field->clear();
+            }
+        }
+        QTRY_VERIFY(PINManager::hasPIN());
+        QVERIFY(PINManager::verifyPIN(QStringLiteral("5173")));
+    }
+
     void theSwitchesMeetThisComputer() {
         press("getStartedButton", 1);
         press("continueButton", 2);

@@ -1,7 +1,8 @@
 #include "ui/onboarding/FirstLockStep.h"
+#include "ui/style/FileDrops.h"
+#include "ui/style/FileOrFolderDialog.h"
 
 #include "store/VaultStore.h"
-#include "ui/onboarding/FilesAndFoldersDialog.h"
 #include "ui/screens/apps/AppPickerSheet.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/StoreTask.h"
@@ -23,23 +24,6 @@ using namespace OnboardingColors;
 namespace {
 
 const QList<qreal> dashes{7, 5};
-
-// A file of this computer: the file scheme with no host (or "localhost") and an absolute path.
-bool isLocalFile(const QUrl& url) {
-    const QString host = url.host();
-    return url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")) &&
-           QDir::isAbsolutePath(url.path());
-}
-
-QList<QUrl> localFiles(const QMimeData* data) {
-    QList<QUrl> files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls())
-        if (isLocalFile(url))
-            files.append(url);
-    return files;
-}
 
 QString cleanPathOf(const QUrl& url) {
     return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
@@ -76,7 +60,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (localFiles(event->mimeData()).isEmpty())
+        if (FileDrops::localFileUrls(event->mimeData()).isEmpty())
             return event->ignore();
         event->acceptProposedAction();
         setTargeted(true);
@@ -84,7 +68,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
     void dropEvent(QDropEvent* event) override {
         setTargeted(false);
-        const QList<QUrl> files = localFiles(event->mimeData());
+        const QList<QUrl> files = FileDrops::localFileUrls(event->mimeData());
         if (files.isEmpty())
             return event->ignore();
         event->acceptProposedAction();
@@ -197,10 +181,9 @@ void FirstLockStep::showFooter() {
 void FirstLockStep::pickFirstFileOrFolder() {
     if (m_panel)
         return;
-    m_panel = new FilesAndFoldersDialog(QStringLiteral("Seal with AES-256"), false, window());
+    m_panel = new FileOrFolderDialog(QStringLiteral("Seal with AES-256"), window(), false);
     m_panel->setObjectName(QStringLiteral("sealPanel"));
-    m_panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_panel, &FilesAndFoldersDialog::chosen, this, [this](const QStringList& paths) {
+    connect(m_panel, &FileOrFolderDialog::pathsChosen, this, [this](const QStringList& paths) {
         QList<QUrl> urls;
         for (const QString& path : paths)
             urls.append(QUrl::fromLocalFile(path));
@@ -211,8 +194,6 @@ void FirstLockStep::pickFirstFileOrFolder() {
 
 void FirstLockStep::sealItems(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
-        if (!isLocalFile(url))
-            continue;
         const QString path = cleanPathOf(url);
         startStoreTask(this, [&store = m_store, url, path](QPointer<FirstLockStep> step) -> QCoro::Task<> {
             const QSet<QUuid> before = sealedIDs(store);

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class FilesAndFoldersDialog;
+class FileOrFolderDialog;
 class QDialog;
 class QLabel;
 class SymbolView;
@@ -51,6 +51,6 @@ private:
     QLabel* m_zoneFailure;
     KitButton* m_skipButton;
     KitButton* m_openDashboardButton;
-    QPointer<FilesAndFoldersDialog> m_panel;
+    QPointer<FileOrFolderDialog> m_panel;
     QPointer<QDialog> m_appPicker;
 };

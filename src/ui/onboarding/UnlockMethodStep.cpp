@@ -257,6 +257,27 @@ void UnlockMethodStep::saveOnboardingPIN() {
         showPINState();
         return;
     }
+    // A first PIN set on a replay of the guide, while the controls are protected, needs the owner: the PIN is
+    // itself a way through the admin gate. The guide's first run sets it freely.
+    if (m_store.hasCompletedOnboarding() && m_store.protectQuietkeepControls() && !PINManager::hasPIN()) {
+        if (m_gateRunning)
+            return;
+        m_gateRunning = true;
+        startStoreTask(this, [&store = m_store, typed](QPointer<UnlockMethodStep> step) -> QCoro::Task<> {
+            const QString reason = QStringLiteral("Set Quietkeep PIN");
+            const bool allowed = co_await store.authenticateAdminAction(reason);
+            if (!step)
+                co_return;
+            step->m_gateRunning = false;
+            if (allowed)
+                step->storePIN(typed);
+        });
+        return;
+    }
+    storePIN(typed);
+}
+
+void UnlockMethodStep::storePIN(const QString& typed) {
     try {
         PINManager::setPIN(typed);
     } catch (const Failure& error) {

@@ -24,6 +24,7 @@ public:
     // Stores the typed PIN when it has at least 4 characters as the user sees them; else, or when the secret
     // store cannot be written, the reason shows under the field and the text stays.
     void saveOnboardingPIN();
+    void storePIN(const QString& typed);
 
 private:
     void changePIN();

@@ -7,9 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-FileOrFolderDialog::FileOrFolderDialog(const QString& acceptLabel, QWidget* parent) : QFileDialog(parent) {
+FileOrFolderDialog::FileOrFolderDialog(const QString& acceptLabel, QWidget* parent, bool multiple)
+    : QFileDialog(parent) {
     setOption(QFileDialog::DontUseNativeDialog);
-    setFileMode(QFileDialog::ExistingFiles);
+    setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -6,16 +6,17 @@
 class QLineEdit;
 class QPushButton;
 
-// Qt's own file dialog (never the desktop's) adapted to choose files and folders together, several at once: a
-// folder selected in the list, or named in the file name field, is chosen like a file instead of being entered.
-// Double-clicking a folder enters it, and a typed path that ends in "/" goes there. The accept button reads
+// Qt's own file dialog (never the desktop's) adapted to choose files and folders together, several at once unless
+// `multiple` is off: a folder selected in the list, or named in the file name field, is chosen like a file instead
+// of being entered. Double-clicking a folder enters it, and a typed path that ends in "/" goes there. The accept
+// button reads
 // `acceptLabel` and is enabled while everything chosen exists.
 //
 // A window-modal child of `parent`: connect pathsChosen and open it with open(); it deletes itself once closed.
 class FileOrFolderDialog : public QFileDialog {
     Q_OBJECT
 public:
-    explicit FileOrFolderDialog(const QString& acceptLabel, QWidget* parent = nullptr);
+    explicit FileOrFolderDialog(const QString& acceptLabel, QWidget* parent = nullptr, bool multiple = true);
 
     // The absolute paths of what is chosen at the moment.
     QStringList chosenPaths() const;

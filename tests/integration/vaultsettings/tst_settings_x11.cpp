@@ -314,26 +314,35 @@ private Q_SLOTS:
         QDir(entry).removeRecursively();
     }
 
-    // With the protection on and a PIN stored, "Change PIN" and "Remove" pass the gate first. With the password
-    // allowed it asks for that, then (cancelled) for the PIN; without, for the PIN alone. Refused, nothing changes;
-    // passed, the sheet opens (and saves the new PIN) or the PIN goes.
+    // With the protection on, "Set PIN", "Change PIN" and "Remove" pass the gate first. With the password allowed
+    // (always so without a PIN) it asks for that, then (cancelled) for a stored PIN; without, for the PIN alone.
+    // Refused, nothing changes; passed, the sheet opens (and saves the new PIN) or the PIN goes.
     void changingOrRemovingThePinPassesTheGate_data() {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("hadPIN");
         QTest::addColumn<bool>("passwordAllowed");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("change, password and PIN cancelled") << "pinButton" << true << false;
-        QTest::newRow("change, password given") << "pinButton" << true << true;
-        QTest::newRow("remove, PIN cancelled") << "removePINButton" << false << false;
-        QTest::newRow("remove, PIN given") << "removePINButton" << false << true;
+        QTest::newRow("set, password cancelled") << "pinButton" << false << true << false;
+        QTest::newRow("set, password given") << "pinButton" << false << true << true;
+        QTest::newRow("change, password and PIN cancelled") << "pinButton" << true << true << false;
+        QTest::newRow("change, password given") << "pinButton" << true << true << true;
+        QTest::newRow("remove, PIN cancelled") << "removePINButton" << true << false << false;
+        QTest::newRow("remove, PIN given") << "removePINButton" << true << false << true;
     }
     void changingOrRemovingThePinPassesTheGate() {
         QFETCH(QString, button);
+        QFETCH(bool, hadPIN);
         QFETCH(bool, passwordAllowed);
         QFETCH(bool, passes);
         const QString pin = QStringLiteral("2468");
         const bool change = button == QLatin1String("pinButton");
-        const QString reason = change ? QStringLiteral("Change Quietkeep PIN") : QStringLiteral("Remove Quietkeep PIN");
-        PINManager::setPIN(pin);
+        const QString reason = !change  ? QStringLiteral("Remove Quietkeep PIN")
+                               : hadPIN ? QStringLiteral("Change Quietkeep PIN")
+                                        : QStringLiteral("Set Quietkeep PIN");
+        if (hadPIN)
+            PINManager::setPIN(pin);
+        else
+            PINManager::clearPIN();
         showScreen([passwordAllowed](VaultStore& store) {
             store.setProtectQuietkeepControls(true);
             store.setAllowMacPasswordFallback(passwordAllowed);
@@ -349,17 +358,19 @@ private Q_SLOTS:
             QVERIFY(AuthTestSupport::waitForQueuedActions());
             QCOMPARE(AuthTestSupport::lastReasonShown(), reason);
         }
-        if (!passwordAllowed || !passes) {
+        if (hadPIN && (!passwordAllowed || !passes)) {
             const QString prompt = answerPINPrompt(passes ? std::optional<QString>(pin) : std::nullopt);
             QVERIFY2(prompt.contains(reason + QStringLiteral(" — enter your Quietkeep PIN.")), qPrintable(prompt));
         }
 
         if (!passes) {
             QVERIFY(!shown(m_view, QStringLiteral("setPINSheet")));
-            QVERIFY(PINManager::verifyPIN(pin));
+            QCOMPARE(PINManager::hasPIN(), hadPIN);
+            QVERIFY(!hadPIN || PINManager::verifyPIN(pin));
             QCOMPARE(stored("allowMacPasswordFallback"),
                      passwordAllowed ? QStringLiteral("true") : QStringLiteral("false"));
-            QCOMPARE(child<KitButton>("pinButton")->title(), QStringLiteral("Change PIN"));
+            QCOMPARE(child<KitButton>("pinButton")->title(),
+                     hadPIN ? QStringLiteral("Change PIN") : QStringLiteral("Set PIN"));
             return;
         }
         if (!change) {

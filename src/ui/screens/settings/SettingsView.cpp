@@ -192,15 +192,13 @@ FormSection* SettingsView::authenticationSection() {
     pinRow->addWidget(m_pinButton);
     section->addRow(pinRow);
 
-    // With protection on, changing or removing a stored PIN passes the admin gate first: the PIN is itself a way
-    // through that gate.
+    // Setting, changing or removing the PIN passes the admin gate first (it lets everything through while the
+    // controls are unprotected): the PIN is itself a way through that gate.
     connect(m_pinButton, &QPushButton::clicked, this, [this] {
-        if (!m_hasPIN) {
-            openPINSheet();
-            return;
-        }
-        startStoreTask(this, [&store = m_store](QPointer<SettingsView> view) -> QCoro::Task<> {
-            const QString reason = QStringLiteral("Change Quietkeep PIN");
+        const bool change = m_hasPIN;
+        startStoreTask(this, [&store = m_store, change](QPointer<SettingsView> view) -> QCoro::Task<> {
+            const QString reason =
+                change ? QStringLiteral("Change Quietkeep PIN") : QStringLiteral("Set Quietkeep PIN");
             const bool allowed = co_await store.authenticateAdminAction(reason);
             if (allowed && view)
                 view->openPINSheet();

@@ -1,24 +1,21 @@
-// The open dialog for files and folders together, on a real folder: what its accept button chooses, and what a
-// typed path does.
+// The open dialog for files and folders together, on a real folder: what its accept button chooses, one or several,
+// and what a typed path does.
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
-#include "ui/onboarding/FilesAndFoldersDialog.h"
+#include "ui/style/FileOrFolderDialog.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
 namespace {
 
 const QString label = QStringLiteral("Seal with AES-256");
-
-QPushButton* acceptButton(QFileDialog& dialog) {
-    return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open);
-}
 
 // Clicks the entries named `names` in the dialog's list (Ctrl-clicks after the first).
 bool clickInList(QFileDialog& dialog, const QStringList& names) {
@@ -40,7 +37,7 @@ bool clickInList(QFileDialog& dialog, const QStringList& names) {
 
 } // namespace
 
-class FilesAndFoldersDialogTest : public QObject {
+class FileOrFolderDialogTest : public QObject {
     Q_OBJECT
 
     QString m_root;
@@ -62,18 +59,18 @@ private Q_SLOTS:
     void theAcceptButtonChoosesWhatIsSelected() {
         QFETCH(bool, multiple);
         QFETCH(QStringList, selected);
-        FilesAndFoldersDialog dialog(label, multiple);
-        dialog.setDirectory(m_root);
-        QSignalSpy chosen(&dialog, &FilesAndFoldersDialog::chosen);
-        dialog.open();
-        QVERIFY(clickInList(dialog, selected));
-        // Qt calls the button "Open" for a folder; the label comes back.
-        QTRY_COMPARE(acceptButton(dialog)->text(), label);
-        QVERIFY(acceptButton(dialog)->isEnabled());
+        QPointer<FileOrFolderDialog> dialog = new FileOrFolderDialog(label, nullptr, multiple);
+        dialog->setDirectory(m_root);
+        QSignalSpy chosen(dialog.data(), &FileOrFolderDialog::pathsChosen);
+        dialog->open();
+        QVERIFY(clickInList(*dialog, selected));
+        // Qt would call its button "Open" for a folder and enter it; ours keeps its label and chooses it.
+        QTRY_COMPARE(dialog->acceptButton()->text(), label);
+        QVERIFY(dialog->acceptButton()->isEnabled());
+        QCOMPARE(dialog->chosenPaths().size(), selected.size());
 
-        acceptButton(dialog)->click();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(!dialog.isVisible());
+        dialog->acceptButton()->click();
+        QTRY_VERIFY(!dialog); // closed and deleted
         QCOMPARE(chosen.size(), 1);
         QStringList expected;
         for (const QString& name : selected)
@@ -82,31 +79,47 @@ private Q_SLOTS:
         paths.sort();
         expected.sort();
         QCOMPARE(paths, expected);
-        QCOMPARE(dialog.chosenPaths().size(), selected.size());
     }
 
-    void aTypedFolderIsEnteredNotChosen() {
-        FilesAndFoldersDialog dialog(label, false);
-        dialog.setDirectory(m_root);
-        QSignalSpy chosen(&dialog, &FilesAndFoldersDialog::chosen);
-        dialog.open();
-        QVERIFY(clickInList(dialog, {QStringLiteral("notes.txt")})); // the list is loaded
-        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // A typed folder path ending in "/" is entered; without it the folder is chosen.
+    void aTypedFolder_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("with a slash") << QStringLiteral("/Taxes/") << true;
+        QTest::newRow("without") << QStringLiteral("/Taxes") << false;
+    }
+    void aTypedFolder() {
+        QFETCH(QString, typed);
+        QFETCH(bool, entered);
+        QPointer<FileOrFolderDialog> dialog = new FileOrFolderDialog(label, nullptr, false);
+        dialog->setDirectory(m_root);
+        QSignalSpy chosen(dialog.data(), &FileOrFolderDialog::pathsChosen);
+        dialog->open();
+        QVERIFY(clickInList(*dialog, {QStringLiteral("notes.txt")})); // the list is loaded
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         field->clear();
         field->setFocus();
-        QTest::keyClicks(field, m_root + QStringLiteral("/Taxes"));
+        QTest::keyClicks(field, m_root + typed);
         QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(chosen.size(), 0);
-        QCOMPARE(QDir(dialog.directory()).absolutePath(), m_root + QStringLiteral("/Taxes"));
+        if (entered) {
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(chosen.size(), 0);
+            QCOMPARE(QDir(dialog->directory()).absolutePath(), m_root + QStringLiteral("/Taxes"));
+            delete dialog;
+        } else {
+            QTRY_VERIFY(!dialog);
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(chosen.at(0).at(0).toStringList(), QStringList{m_root + QStringLiteral("/Taxes")});
+        }
     }
 
     void nothingSelectedChoosesNothing() {
-        FilesAndFoldersDialog dialog(label, false);
+        FileOrFolderDialog dialog(label, nullptr, false);
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         dialog.setDirectory(m_root);
-        QSignalSpy chosen(&dialog, &FilesAndFoldersDialog::chosen);
+        QSignalSpy chosen(&dialog, &FileOrFolderDialog::pathsChosen);
         dialog.open();
-        QVERIFY(!acceptButton(dialog)->isEnabled());
+        QVERIFY(!dialog.acceptButton()->isEnabled());
         dialog.accept(); // Return with nothing selected
         QVERIFY(dialog.isVisible());
         QCOMPARE(chosen.size(), 0);
@@ -114,5 +127,5 @@ private Q_SLOTS:
     }
 };
 
-QK_TEST_MAIN(FilesAndFoldersDialogTest)
-#include "tst_files_and_folders_dialog.moc"
+QK_TEST_MAIN(FileOrFolderDialogTest)
+#include "tst_file_or_folder_dialog.moc"

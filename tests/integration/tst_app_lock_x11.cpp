@@ -1,9 +1,9 @@
 // The app lock screen and the app picker as a user meets them in a real X session (tests/harness/x11-session.sh):
 // pointer clicks and typing through xdotool, real desktop entries on disk, the file dialog driven by typing a path,
 // and the admin gate's password dialog answered through real PAM (tests/harness/pam-env.sh).
-#include "integration/vaultsettings/ScreenDriver.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/ScreenDriver.h"
 #include "support/ScreenTestSupport.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"

@@ -3,10 +3,10 @@
 // a file manager on the session bus (python3-dbusmock owning org.freedesktop.FileManager1) or, without one, the
 // folder opening, and "Open" going through the desktop's opener (xdg-open with a private default application). The
 // unlock's password dialog is answered through real PAM (tests/harness/pam-env.sh).
-#include "integration/vaultsettings/ScreenDriver.h"
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/ScreenDriver.h"
 #include "support/ScreenTestSupport.h"
 #include "support/SealingTestSupport.h"
 #include "support/SessionBusTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the offscreen tests of the screens: a screen shown in a window of its own, widgets found by object
-// name, the cards a list shows. (Real input under Xvfb: tests/integration/vaultsettings/ScreenDriver.h.)
+// name, the cards a list shows. (Real input under Xvfb: tests/support/ScreenDriver.h.)
 
 #include <QString>
 #include <QStringList>

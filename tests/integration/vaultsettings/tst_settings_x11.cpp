@@ -2,7 +2,7 @@
 // state file, the admin gate's password dialog checked by PAM (pam_wrapper) refusing and passing, the PIN changed
 // and removed behind that gate, the autostart entry in the private configuration folder, and the recovery-key
 // backup saved and read back through the file dialogs.
-#include "ScreenDriver.h"
+#include "support/ScreenDriver.h"
 
 #include "guard/IntruderCameraService.h"
 #include "platform/Autostart.h"

@@ -1,7 +1,7 @@
 // The folder vault screen for real: a person's clicks and keys under Xvfb and openbox, vaults created, mounted,
 // written, locked and deleted through gocryptfs, the unlock behind the password dialog checked by PAM
 // (pam_wrapper), and the create sheet closed while its vault is still being made.
-#include "ScreenDriver.h"
+#include "support/ScreenDriver.h"
 
 #include "platform/UrlOpener.h"
 #include "records/Text.h"

@@ -52,14 +52,9 @@ wm_ready() { /usr/bin/xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'; }
 started openbox "$harness_dir/openbox.log" wm_ready
 
 if [ "$tray" = yes ]; then
-    /usr/bin/trayer --edge top --align right --widthtype request --height 24 >"$session/trayer.log" 2>&1 &
-    pids+=($!)
-    tray_ready() { /usr/bin/xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; }
-    if ! wait_for tray_ready; then
-        echo "x11-session: trayer did not start" >&2
-        cat "$session/trayer.log" >&2
-        exit 1
-    fi
+    /usr/bin/trayer --edge top --align right --widthtype request --height 24 >"$harness_dir/trayer.log" 2>&1 &
+    tray_ready() { /usr/bin/xwininfo -root -tree | grep -q '("panel" "trayer")'; }
+    started trayer "$harness_dir/trayer.log" tray_ready
     export QK_X11_TRAY=1
 fi
 

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QTest>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -38,6 +39,24 @@ QString freshDataHome() {
     const QString path = makeFolder(QStringLiteral("data-") + QUuid::createUuid().toString(QUuid::Id128));
     qputenv("XDG_DATA_HOME", QFile::encodeName(path));
     return path;
+}
+
+namespace {
+bool hasChildProcesses() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void finishPendingWork() {
+    if (!QTest::qWaitFor([] { return !hasChildProcesses(); }, 10000))
+        qWarning("programs this test started are still running");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void prepare() {

@@ -70,6 +70,7 @@ TreeContent readTree(const QString& root);
             TestClass test;                                                                                            \
             QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
             status = QTest::qExec(&test, argc, argv);                                                                  \
+            TestEnvironment::finishPendingWork();                                                                      \
         }                                                                                                              \
         VaultTest::unmountVolumesBelow(TestEnvironment::root());                                                       \
         return status;                                                                                                 \

@@ -22,10 +22,8 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/quietkeep
 
-# Integration tests drive real servers and daemons (Xvfb, dbus, fprintd, gocryptfs); one that fails under load is
-# run again, up to three times in all, and every failed run is still printed.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Renders every registered screen, sheet and kit sheet offscreen, light and dark, to $(BUILD)/screenshots/.
 screenshots: build

@@ -3,10 +3,13 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <chrono>
 #include <functional>
 #include <map>
 
-// A sub-command of quietkeep-bench. Each bench source registers one with a static BenchCommand object.
+// A sub-command of quietkeep-bench. Each bench source registers one with a static BenchCommand object. A command
+// waits for coroutines with awaitTask (support/AwaitTask.h, bounded by Bench::taskTimeLimit); an exception that
+// escapes it ends the program with the error.
 struct BenchCommand {
     using Run = std::function<int(const QStringList& args)>;
     BenchCommand(const char* name, const char* usage, Run run);
@@ -22,6 +25,9 @@ struct BenchCommand {
 double peakResidentMiB();
 
 namespace Bench {
+// The longest a benchmark waits for one operation.
+constexpr std::chrono::minutes taskTimeLimit{30};
+
 // Standard output and standard error as text streams, shared by every command.
 QTextStream& out();
 QTextStream& err();

@@ -2,6 +2,7 @@
 // FileLockerService, and beside it copies the same bytes with cp and flushes the copy, for the ratio.
 // The keys live in a keystore of the benchmark's own (below the cache folder), never in the user's.
 #include "BenchCommand.h"
+#include "support/AwaitTask.h"
 
 #include "records/Text.h"
 #include "sealing/FileLockerService.h"
@@ -70,15 +71,12 @@ double copySeconds(const QString& path, const QString& copy) {
 
 // Runs `task` to its end on the event loop; its failure comes back as text.
 template <typename T> std::optional<QString> run(QCoro::Task<T> task) {
-    std::optional<QString> failure;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-    }());
-    return failure;
+    try {
+        awaitTask(std::move(task), Bench::taskTimeLimit);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
 }
 
 // Copies `source` with cp and flushes the copy, then runs `operation` (its failure text, if any), timing both;

@@ -5,6 +5,7 @@
 // data and runtime folder of its own; the vaults are real gocryptfs volumes where /dev/fuse can be opened, else
 // plain folders stand in for their mount points (said in the output).
 #include "BenchCommand.h"
+#include "support/AwaitTask.h"
 #include "support/TestAccess.h"
 
 #include "guard/AppGuardService.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -31,11 +33,6 @@
 // The guard's private sweep, as its tests reach it.
 
 namespace {
-
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 double seconds(const timeval& value) {
     return double(value.tv_sec) + double(value.tv_usec) / 1e6;
@@ -67,12 +64,12 @@ struct Cost {
 
 // The mean cost of one sweep over `repeats` sweeps, after one sweep not counted.
 Cost measureSweeps(AppGuardService& guard, int repeats) {
-    QCoro::waitFor(AppGuardServiceTestAccess::sweep(guard));
+    awaitTask(AppGuardServiceTestAccess::sweep(guard), Bench::taskTimeLimit);
     QElapsedTimer wall;
     wall.start();
     const CpuTime start = CpuTime::now();
     for (int i = 0; i < repeats; ++i)
-        QCoro::waitFor(AppGuardServiceTestAccess::sweep(guard));
+        awaitTask(AppGuardServiceTestAccess::sweep(guard), Bench::taskTimeLimit);
     const CpuTime end = CpuTime::now();
     return Cost{(end.self - start.self) * 1000 / repeats, (end.children - start.children) * 1000 / repeats,
                 double(wall.nsecsElapsed()) / 1e6 / repeats};
@@ -126,7 +123,7 @@ private:
 int runSweepBench(const QStringList& args) {
     const int repeats = args.isEmpty() ? 20 : args.first().toInt();
     if (repeats < 1) {
-        QTextStream(stderr) << "sweep: REPEATS must be a positive number\n";
+        Bench::err() << "sweep: REPEATS must be a positive number\n";
         return 2;
     }
     QTemporaryDir home(QDir::temp().filePath(QStringLiteral("qk-bench-sweep-XXXXXX")));
@@ -146,6 +143,12 @@ int runSweepBench(const QStringList& args) {
     int status = 0;
     {
         VaultStore store;
+        // However the command ends, the vaults it made are ejected before their folder goes.
+        const auto ejectVaults = qScopeGuard([&store] {
+            const QList<EncryptedVault> vaults = store.vaults();
+            for (const EncryptedVault& vault : vaults)
+                awaitTask(store.lockVault(vault), Bench::taskTimeLimit);
+        });
         auto* guard = store.guardService() ? store.guardService() : new AppGuardService(&store);
         AppGuardServiceTestAccess::stopTimers(*guard);
 
@@ -180,7 +183,7 @@ int runSweepBench(const QStringList& args) {
         const bool realVaults = fuseUsable();
         if (realVaults) {
             for (const QString& name : {QStringLiteral("Bench One"), QStringLiteral("Bench Two")})
-                QCoro::waitFor(store.createVault(name, 1, QStringLiteral("bench passphrase")));
+                awaitTask(store.createVault(name, 1, QStringLiteral("bench passphrase")), Bench::taskTimeLimit);
         } else {
             QList<EncryptedVault> vaults;
             QHash<QUuid, QString> mounted;
@@ -203,40 +206,35 @@ int runSweepBench(const QStringList& args) {
         }
 
         if (store.mountedVaults().size() != 2) {
-            QTextStream(stderr) << "sweep: could not mount the vaults: " << store.statusBanner().value_or(QString())
-                                << '\n';
+            Bench::err() << "sweep: could not mount the vaults: " << store.statusBanner().value_or(QString()) << '\n';
             status = 1;
         } else {
             const Holder holder(held);
             if (!holder.isReady()) {
-                QTextStream(stderr) << "sweep: the holding process did not start\n";
+                Bench::err() << "sweep: the holding process did not start\n";
                 status = 1;
             } else {
                 const Cost busy = measureSweeps(*guard, repeats);
                 const bool allOpen = std::none_of(store.protectedFiles().cbegin(), store.protectedFiles().cend(),
                                                   [](const ProtectedFileItem& item) { return item.isLocked; }) &&
                                      store.mountedVaults().size() == 2;
-                out() << "sweep idle: " << repeats * 50 << " sweeps with nothing open, " << idle.selfMs * 1000
-                      << " us CPU each (no tool runs)\n";
-                out() << "sweep busy: " << repeats << " sweeps of 10 opened items (5 files, 5 folders of 20 files) and"
-                      << " 2 " << (realVaults ? "mounted gocryptfs vaults" : "stand-in folders for vaults")
-                      << ", all in use; per sweep: " << busy.selfMs << " ms CPU in the program, " << busy.childrenMs
-                      << " ms CPU in its 12 lsof runs, " << busy.wallMs << " ms wall\n";
+                Bench::out() << "sweep idle: " << repeats * 50 << " sweeps with nothing open, " << idle.selfMs * 1000
+                             << " us CPU each (no tool runs)\n";
+                Bench::out() << "sweep busy: " << repeats
+                             << " sweeps of 10 opened items (5 files, 5 folders of 20 files) and"
+                             << " 2 " << (realVaults ? "mounted gocryptfs vaults" : "stand-in folders for vaults")
+                             << ", all in use; per sweep: " << busy.selfMs << " ms CPU in the program, "
+                             << busy.childrenMs << " ms CPU in its 12 lsof runs, " << busy.wallMs << " ms wall\n";
                 if (!allOpen) {
-                    QTextStream(stderr) << "sweep: something in use was relocked\n";
+                    Bench::err() << "sweep: something in use was relocked\n";
                     status = 1;
                 }
-                out() << "sweep idle_cpu_ms=" << QString::number(idle.totalMs(), 'f', 4)
-                      << " busy_cpu_ms=" << QString::number(busy.totalMs(), 'f', 1) << '\n';
+                Bench::out() << "sweep idle_cpu_ms=" << QString::number(idle.totalMs(), 'f', 4)
+                             << " busy_cpu_ms=" << QString::number(busy.totalMs(), 'f', 1) << '\n';
             }
         }
-        if (realVaults) {
-            const QList<EncryptedVault> vaults = store.vaults();
-            for (const EncryptedVault& vault : vaults)
-                QCoro::waitFor(store.lockVault(vault));
-        }
     }
-    out().flush();
+    Bench::out().flush();
     return status;
 }
 

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include <unistd.h>
@@ -88,5 +89,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     BenchCommand* command = commands.at(args.takeFirst());
-    return command->run(args);
+    try {
+        return command->run(args);
+    } catch (const std::exception& error) {
+        Bench::out().flush();
+        Bench::err() << "quietkeep-bench " << command->name << ": " << QString::fromUtf8(error.what()) << Qt::endl;
+        return 1;
+    }
 }

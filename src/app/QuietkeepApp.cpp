@@ -36,9 +36,9 @@ VaultStore* makeStore(QObject* parent) {
 
 // Starts `make()`'s task and returns at once; nobody waits for it and its outcome shows in the store.
 template <typename Make> void startTask(Make make) {
-    [](Make make) -> QCoro::Task<> {
+    [](Make work) -> QCoro::Task<> {
         try {
-            co_await make();
+            co_await work();
         } catch (const std::exception& error) {
             qWarning("Quietkeep: %s", error.what());
         } catch (...) {

@@ -134,7 +134,9 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
     if (found == lockedApps.cend())
         return;
     const LockedApp locked = *found;
+    const QString key = bundleID.normalized(QString::NormalizationForm_C);
     if (store->isAppCurrentlyUnlocked(bundleID)) {
+        m_pendingHideDeactivations.remove(key);
         store->cancelAwayTimer(bundleID);
         return;
     }
@@ -143,6 +145,7 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
     if (pid > 0 && pid != ::getpid() && ::kill(pid, SIGSTOP) == 0)
         m_suspendedPIDs.insert(pid);
     hideAppSweep(app, bundleID);
+    m_pendingHideDeactivations.insert(key);
 
     if (m_activePromptBundleID == bundleID)
         return;

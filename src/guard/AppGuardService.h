@@ -66,5 +66,8 @@ private:
     QTimer m_windowCloseTimer;
     bool m_isCheckingClosedWindows = false;
     std::optional<QString> m_activePromptBundleID;
+    // Applications hidden for a prompt whose loss of the front has not been reported yet. The window manager may
+    // report it only after the prompt was answered; it is no switch away then either.
+    QSet<QString> m_pendingHideDeactivations;
     QSet<pid_t> m_suspendedPIDs; // stopped by this guard and not continued yet
 };

@@ -103,8 +103,10 @@ void AppGuardService::handleAppDeactivated(const RunningApplication& app) {
     const QString bundleID = app.id;
     if (bundleID.isEmpty())
         return;
-    // Showing a prompt takes the front from the application it is for; that is no switch away.
-    if (m_activePromptBundleID && sameText(*m_activePromptBundleID, bundleID))
+    // Showing a prompt takes the front from the application it is for; that is no switch away, also when the
+    // news of it comes after the prompt was answered.
+    const bool hiddenForPrompt = m_pendingHideDeactivations.remove(bundleID.normalized(QString::NormalizationForm_C));
+    if (hiddenForPrompt || (m_activePromptBundleID && sameText(*m_activePromptBundleID, bundleID)))
         return;
     if (!store->isAppCurrentlyUnlocked(bundleID))
         return;

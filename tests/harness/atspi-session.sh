@@ -12,33 +12,14 @@ launcher=/usr/libexec/at-spi-bus-launcher
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "atspi-session: python3-pyatspi is missing, skipping" >&2; exit 77; }
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "atspi-session: no session bus, skipping" >&2; exit 77; }
 
-log=$(mktemp "${TMPDIR:-/tmp}/qk-atspi-XXXXXX.log")
-"$launcher" --launch-immediately >"$log" 2>&1 &
-launcher_pid=$!
-stop() {
-    kill -TERM "$launcher_pid" 2>/dev/null
-    wait "$launcher_pid" 2>/dev/null
-    rm -f "$log"
-}
-trap stop EXIT
-trap 'exit 143' TERM INT
-
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+harness_begin atspi
+"$launcher" --launch-immediately >"$harness_dir/launcher.log" 2>&1 &
 has_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
 }
-for _ in $(seq 100); do
-    has_bus && break
-    sleep 0.1
-done
-if ! has_bus; then
-    echo "atspi-session: the accessibility bus did not start" >&2
-    cat "$log" >&2
-    exit 1
-fi
+started "the accessibility bus" "$harness_dir/launcher.log" has_bus
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-"$@" &
-program=$!
-wait "$program"
-exit $?
+run_program "$@"

@@ -12,6 +12,8 @@
 #   PAM_MATRIX_PASSWD=<passdb holding "<current user>:<PW>:quietkeep">   (a test may point it at another passdb)
 #   QK_TEST_LOGIN_PASSWORD=<PW>   (AuthTestSupport::loginPassword() reads it)
 # Defaults: PW "quietkeep-test-password", NAME "quietkeep" (NAME "other" shows PAM's fallback service).
+# The test program drops pam_wrapper from LD_PRELOAD at start (TestEnvironment::prepare), so the programs it runs
+# do not load it.
 # Exits 77 (skipped) when pam_wrapper is missing.
 set -euo pipefail
 
@@ -40,9 +42,9 @@ if [ ! -f "$library" ] || [ ! -f "$modules/pam_matrix.so" ]; then
     exit 77
 fi
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/qk-pam-XXXXXX")"
-trap 'rm -rf "$dir"' EXIT
-trap 'exit 143' TERM INT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+harness_begin pam
+dir="$harness_dir"
 mkdir "$dir/services"
 for type in auth account password session; do
     printf '%s\trequired\t%s\n' "$type" "$modules/pam_matrix.so"
@@ -59,7 +61,18 @@ chmod 600 "$dir/passdb"
 export LD_PRELOAD="$library${LD_PRELOAD:+:$LD_PRELOAD}"
 export PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR="$dir/services" PAM_MATRIX_PASSWD="$dir/passdb"
 export QK_TEST_LOGIN_PASSWORD="$password"
-# Not exec: the trap removes the folder when the program ends.
-status=0
-"$@" || status=$?
-exit $status
+# pam_wrapper makes its configuration folder, one of a few dozen /tmp/pam.X, as the program starts; programs that
+# start at the same moment can take the same folder, and one removes it under the other. So the programs started
+# here start one at a time, each once the previous one's folder names it (or it has ended).
+exec 9>>"/tmp/qk-pam-wrapper-$(id -u).lock"
+flock -w 60 9 || echo "pam-env.sh: starting without the start lock after 60 s" >&2
+"$@" 9>&- &
+program=$!
+harness_pids+=("$program")
+for _ in $(seq 200); do
+    grep -qsx "$program" /tmp/pam.?/pid && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.025
+done
+exec 9>&-
+wait "$program"

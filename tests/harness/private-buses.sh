@@ -64,58 +64,14 @@ if [ ${#system_mocks[@]} -gt 0 ] || [ ${#session_mocks[@]} -gt 0 ]; then
 fi
 [ -z "$keyring_password" ] || command -v gnome-keyring-daemon >/dev/null || skip "gnome-keyring is not installed"
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/qk-bus-XXXXXX")"
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[$i]}" 2>/dev/null || true
-    done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        wait "${pids[$i]}" 2>/dev/null || true
-    done
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+harness_begin bus
+dir="$harness_dir"
 
-# Starts a bus without service folders; sets bus_address to its address.
-start_bus() {
-    local name="$1"
-    cat >"$dir/$name.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/$name.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$dir/$name.conf" --nofork --print-address=1 >"$dir/$name.address" 2>"$dir/$name.log" &
-    pids+=($!)
-    local tries=0
-    until [ -s "$dir/$name.address" ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 200 ] || { echo "private-buses.sh: the $name bus did not start" >&2; exit 1; }
-        sleep 0.05
-    done
-    bus_address="$(head -n1 "$dir/$name.address")"
-}
-
-# Waits until NAME has an owner on the bus at ADDRESS (10 s at most).
-wait_for_name() {
-    local address="$1" name="$2" tries=0
-    until dbus-send --bus="$address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$name" 2>/dev/null | grep -q 'boolean true'; do
-        tries=$((tries + 1))
-        [ $tries -lt 200 ] || { echo "private-buses.sh: $name did not appear on the bus" >&2; exit 1; }
-        sleep 0.05
-    done
+# True when NAME has an owner on the bus at ADDRESS.
+name_owned() {
+    dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
 }
 
 # The well-known name a dbusmock template owns.
@@ -131,8 +87,7 @@ start_mock() {
     [ -z "$params" ] || args+=(-p "$params")
     DBUS_SESSION_BUS_ADDRESS="$session_address" DBUS_SYSTEM_BUS_ADDRESS="$system_address" \
         "$python" -m dbusmock "${args[@]}" >"$dir/mock-$template.log" 2>&1 &
-    pids+=($!)
-    wait_for_name "$address" "$(template_name "$template")"
+    started "the $template mock" "$dir/mock-$template.log" name_owned "$address" "$(template_name "$template")"
 }
 
 if [ -n "$keyring_password" ]; then
@@ -154,8 +109,7 @@ export DBUS_SESSION_BUS_ADDRESS="$session_address" DBUS_SYSTEM_BUS_ADDRESS="$sys
 if [ -n "$keyring_password" ]; then
     printf '%s' "$keyring_password" |
         gnome-keyring-daemon --foreground --unlock --components=secrets >"$dir/keyring.log" 2>&1 &
-    pids+=($!)
-    wait_for_name "$session_address" org.freedesktop.secrets
+    started gnome-keyring-daemon "$dir/keyring.log" name_owned "$session_address" org.freedesktop.secrets
 fi
 
 for spec in "${system_mocks[@]:-}"; do
@@ -175,12 +129,8 @@ if [ -n "$fprintd_mode" ]; then
     [ "$fprintd_mode" = virtual ] || drivers=none-at-all
     FP_VIRTUAL_DEVICE="$dir/fprint.socket" FP_DRIVERS_WHITELIST="$drivers" STATE_DIRECTORY="$dir/fprint-state" \
         /usr/libexec/fprintd --no-timeout >"$dir/fprintd.log" 2>&1 &
-    pids+=($!)
-    wait_for_name "$system_address" net.reactivated.Fprint
+    started fprintd "$dir/fprintd.log" name_owned "$system_address" net.reactivated.Fprint
     [ "$fprintd_mode" != virtual ] || export QK_FPRINT_VIRTUAL_DEVICE="$dir/fprint.socket"
 fi
 
-# Not exec: the trap stops the services when the program ends.
-status=0
-"$@" || status=$?
-exit $status
+run_program "$@"

@@ -35,101 +35,29 @@ for tool in "${tools[@]}"; do
     fi
 done
 
-session=$(mktemp -d "${TMPDIR:-/tmp}/qk-x11-XXXXXX")
-pids=()
-
-stop_all() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill -TERM "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$session"
-}
-trap stop_all EXIT
-trap 'exit 143' TERM INT
-
-# Waits up to ~10 s for a command to succeed.
-wait_for() {
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-/usr/bin/Xvfb -displayfd 3 -screen 0 ${screen_size}x24 -nolisten tcp -noreset 3>"$session/display" \
-    >"$session/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for grep -q '[0-9]' "$session/display"; then
-    echo "x11-session: Xvfb did not start" >&2
-    cat "$session/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$session/display" | tr -dc '0-9')"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+harness_begin x11
+start_xvfb "$screen_size"
 
 if [ "$session_bus" = yes ]; then
-cat >"$session/session-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$session/session-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-/usr/bin/dbus-daemon --nofork --config-file="$session/session-bus.conf" --print-address=1 \
-    >"$session/bus-address" 2>"$session/dbus.log" &
-pids+=($!)
-if ! wait_for grep -q 'unix:' "$session/bus-address"; then
-    echo "x11-session: dbus-daemon did not start" >&2
-    cat "$session/dbus.log" >&2
-    exit 1
-fi
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session/bus-address")
+    start_bus session
+    export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 fi
 
-mkdir -p "$session/config" "$session/cache"
-XDG_CONFIG_HOME="$session/config" XDG_CACHE_HOME="$session/cache" \
-    /usr/bin/openbox --sm-disable >"$session/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { /usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-if ! wait_for wm_ready; then
-    echo "x11-session: openbox did not start" >&2
-    cat "$session/openbox.log" >&2
-    exit 1
-fi
+mkdir -p "$harness_dir/config" "$harness_dir/cache"
+XDG_CONFIG_HOME="$harness_dir/config" XDG_CACHE_HOME="$harness_dir/cache" \
+    /usr/bin/openbox --sm-disable >"$harness_dir/openbox.log" 2>&1 &
+# Openbox names its client list once it has set itself up and manages windows (its check window comes earlier).
+wm_ready() { /usr/bin/xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'; }
+started openbox "$harness_dir/openbox.log" wm_ready
 
 if [ "$tray" = yes ]; then
-    /usr/bin/trayer --edge top --align right --widthtype request --height 24 >"$session/trayer.log" 2>&1 &
-    pids+=($!)
-    tray_ready() { /usr/bin/xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; }
-    if ! wait_for tray_ready; then
-        echo "x11-session: trayer did not start" >&2
-        cat "$session/trayer.log" >&2
-        exit 1
-    fi
+    /usr/bin/trayer --edge top --align right --widthtype request --height 24 >"$harness_dir/trayer.log" 2>&1 &
+    tray_ready() { /usr/bin/xwininfo -root -tree | grep -q '("panel" "trayer")'; }
+    started trayer "$harness_dir/trayer.log" tray_ready
     export QK_X11_TRAY=1
 fi
 
 export QT_QPA_PLATFORM=xcb
-export QK_X11_SESSION_DIR="$session"
-"$@" &
-test_pid=$!
-pids+=("$test_pid")
-wait "$test_pid"
-status=$?
-exit "$status"
+export QK_X11_SESSION_DIR="$harness_dir"
+run_program "$@"

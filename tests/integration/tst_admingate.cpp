@@ -4,6 +4,7 @@
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/AwaitTask.h"
 #include "support/TestAccess.h"
 #include "support/TestMain.h"
 
@@ -90,7 +91,7 @@ char processState(pid_t pid) {
 }
 
 bool runGate(VaultStore& store, const QString& reason) {
-    return QCoro::waitFor(store.authenticateAdminAction(reason));
+    return awaitTask(store.authenticateAdminAction(reason));
 }
 
 } // namespace
@@ -144,7 +145,7 @@ private Q_SLOTS:
         store.setProtectQuietkeepControls(false);
         PINManager::setPIN(pin);
         QVERIFY(runGate(store, QStringLiteral("Export Quietkeep recovery key backup")));
-        QCoro::waitFor(store.setGuardActiveProtected(false));
+        awaitTask(store.setGuardActiveProtected(false));
         QVERIFY(!store.isGuardActive());
         QCOMPARE(m_prompts->shown, 0);
         QCOMPARE(AuthTestSupport::visibleAuthWindow(), nullptr);
@@ -244,18 +245,18 @@ private Q_SLOTS:
 
         // Switching on never asks, and saves again even when already on.
         QFile::remove(VaultStore::stateFilePath());
-        QCoro::waitFor(store.setGuardActiveProtected(true));
+        awaitTask(store.setGuardActiveProtected(true));
         QVERIFY(store.isGuardActive());
         QVERIFY(QFile::exists(VaultStore::stateFilePath()));
         QCOMPARE(m_prompts->shown, 0);
 
         m_prompts->cancel();
-        QCoro::waitFor(store.setGuardActiveProtected(false));
+        awaitTask(store.setGuardActiveProtected(false));
         QVERIFY(store.isGuardActive());
         QCOMPARE(store.statusBanner(), std::nullopt);
 
         m_prompts->confirm(pin);
-        QCoro::waitFor(store.setGuardActiveProtected(false));
+        awaitTask(store.setGuardActiveProtected(false));
         QVERIFY(!store.isGuardActive());
         QVERIFY(QFile(VaultStore::stateFilePath()).open(QIODevice::ReadOnly));
     }
@@ -284,7 +285,7 @@ private Q_SLOTS:
         AppGuardServiceTestAccess::remember(*guard, child);
 
         m_prompts->cancel();
-        QCoro::waitFor(store.requestAuthorizedQuit());
+        awaitTask(store.requestAuthorizedQuit());
         QVERIFY(!store.allowAuthorizedTermination());
         QVERIFY(AppGuardServiceTestAccess::remembers(*guard));
         QCOMPARE(processState(child), 'T');

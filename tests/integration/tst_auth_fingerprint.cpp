@@ -249,12 +249,14 @@ private:
         m_enrolled = true;
     }
 
+    // Whether another program could claim the reader now: a claim on a connection of its own, released at once.
     static bool readerIsFree() {
-        QDBusInterface reader = device();
+        const QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("another program"));
+        QDBusInterface reader(fprintService, devicePath, deviceInterface, other);
         if (!QDBusReply<void>(reader.call(QStringLiteral("Claim"), QString())).isValid())
             return qEnvironmentVariableIsEmpty("QK_FPRINT_VIRTUAL_DEVICE"); // no reader: nothing to claim
-        reader.call(QStringLiteral("Release"));
-        return true;
+        return QDBusReply<void>(reader.call(QStringLiteral("Release"))).isValid();
     }
 
     bool m_noReader = false;

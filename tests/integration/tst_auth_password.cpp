@@ -76,16 +76,18 @@ private Q_SLOTS:
 
     void retryShowsWhyAndClearsTheField() {
         AuthTestSupport::answerNextPasswordDialog(QStringLiteral("nope"));
-        AuthTestSupport::cancelNextAuthDialog();
         QString status;
         QString field = QStringLiteral("<unset>");
+        // Once the wrong password was taken and the dialog asks again, the probe reads it, then cancels.
         QTimer probe;
         probe.setInterval(5);
         connect(&probe, &QTimer::timeout, this, [&] {
             QWidget* dialog = AuthTestSupport::visibleAuthWindow();
-            if (dialog && AuthTestSupport::queuedActions() == 1 && dialog->property("readyForInput").toBool()) {
+            if (dialog && AuthTestSupport::queuedActions() == 0 && dialog->property("readyForInput").toBool()) {
                 status = dialog->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
                 field = dialog->findChild<QLineEdit*>(QStringLiteral("passwordField"))->text();
+                probe.stop();
+                AuthTestSupport::cancelNextAuthDialog();
             }
         });
         probe.start();

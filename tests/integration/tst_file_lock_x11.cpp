@@ -166,7 +166,7 @@ private Q_SLOTS:
         const QString path = m_files + QStringLiteral("/report.txt");
         TestFiles::writeOrFail(path, "report");
         VaultStore store;
-        SealingTest::awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
+        awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
         QCOMPARE(store.protectedFiles().size(), 1);
         const ProtectedFileItem item = store.protectedFiles().first();
         const QString log = TestEnvironment::root() + QStringLiteral("/file-manager.log");
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const QString path = m_files + QStringLiteral("/letter.txt");
         TestFiles::writeOrFail(path, "dear reader");
         VaultStore store;
-        SealingTest::awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
+        awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
         const ProtectedFileItem item = store.protectedFiles().first();
         ScreenTest::ShownScreen<FileLockView> screen(store, true);
         QWidget* card = named(&screen.view, QStringLiteral("fileCard-") + uuidText(item.id));

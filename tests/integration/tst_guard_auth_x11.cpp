@@ -43,13 +43,14 @@ private Q_SLOTS:
         auto store = lockedStore({editor});
         store->setUseTouchID(true); // the attempt starts as the prompt appears
         LockOverlayController& overlay = Access::overlay(*store);
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_VERIFY(isStopped(client.pid()));
+        // Answered once it is seen stopped: a quick answer would continue it before it is looked at.
         if (answer)
             AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
         else
             AuthTestSupport::cancelNextAuthDialog();
-        Client client(editor);
-        QVERIFY(client.start());
-        QTRY_VERIFY(isStopped(client.pid()));
         QVERIFY(AuthTestSupport::waitForQueuedActions());
         QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Unlock Editor"));
         if (!answer) {
@@ -57,7 +58,7 @@ private Q_SLOTS:
             QCOMPARE(store->events().first().targetName, QStringLiteral("Editor"));
             QCOMPARE(store->events().first().detail, QStringLiteral("Authentication cancelled."));
             QVERIFY(isStopped(client.pid()));
-            QVERIFY(promptIsUp(overlay, true));
+            QTRY_VERIFY(promptIsUp(overlay, true)); // the grab comes back once the dialog has gone
             QVERIFY(enterPIN(overlay, QStringLiteral("2468")));
         }
         QTRY_VERIFY(!isStopped(client.pid()));

@@ -16,7 +16,6 @@ using namespace SessionBusTest;
 using GuardTest::eventLines;
 using GuardTest::FileHolder;
 using GuardTest::isSealed;
-using VaultTest::await;
 
 namespace {
 const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
@@ -36,7 +35,7 @@ class GuardSweepTest : public QObject {
     VaultStore& store() { return *m_store; }
     QString itemPath(const QString& name) const { return QDir(m_items).filePath(name); }
 
-    void sweep() { await(AppGuardServiceTestAccess::sweep(*m_guard)); }
+    void sweep() { awaitTask(AppGuardServiceTestAccess::sweep(*m_guard)); }
 
     // The folders the file manager's windows show, one window each.
     void showInFileManager(const QStringList& folders) {
@@ -65,7 +64,7 @@ class GuardSweepTest : public QObject {
     }
 
     EncryptedVault mountVault(const QString& name) {
-        await(store().createVault(name, 1, {}));
+        awaitTask(store().createVault(name, 1, {}));
         for (const EncryptedVault& vault : store().vaults())
             if (vault.name == name)
                 return vault;
@@ -262,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(AppGuardServiceTestAccess::isSweeping(*m_guard));
         QCoro::Task<> second = AppGuardServiceTestAccess::sweep(*m_guard);
         QVERIFY(second.isReady());
-        await(std::move(running));
+        awaitTask(std::move(running));
         QVERIFY(!AppGuardServiceTestAccess::isSweeping(*m_guard));
         QVERIFY(isSealed(store(), item.id));
         QCOMPARE(eventLines(store(), AuditEvent::Kind::fileLocked).size(), 2); // the first seal and this reseal
@@ -281,9 +280,9 @@ private Q_SLOTS:
         QVERIFY(holder.isReady());
         m_now = m_now.addingSeconds(10);
         QCoro::Task<> running = AppGuardServiceTestAccess::sweep(*m_guard);
-        await(store().lockVault(vault));
+        awaitTask(store().lockVault(vault));
         QVERIFY(!store().mountedVaults().contains(vault.id));
-        await(std::move(running));
+        awaitTask(std::move(running));
         QCOMPARE(eventLines(store(), AuditEvent::Kind::vaultLocked).size(), 1);
         QCOMPARE(store().statusBanner(), std::nullopt);
         QVERIFY(!findItem(item.id)->isLocked);

@@ -18,7 +18,6 @@
 
 using namespace SessionBusTest;
 using GuardTest::eventLines;
-using VaultTest::await;
 
 namespace {
 
@@ -117,7 +116,7 @@ class GuardTriggersTest : public QObject {
             QVERIFY(!GuardTest::openedItem(store(), path).isLocked);
         }
         if (open.vault) {
-            await(store().createVault(QStringLiteral("Trip"), 1, {}));
+            awaitTask(store().createVault(QStringLiteral("Trip"), 1, {}));
             QCOMPARE(store().mountedVaults().size(), 1);
         }
         QVERIFY(AppGuardServiceTestAccess::waitForSessionSignals(*m_guard));

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(denied.detail, QStringLiteral("Wrong PIN entered"));
         QVERIFY(!denied.photoPath);
         QVERIFY(isStopped(client.pid()));
-        QVERIFY(promptIsUp(overlay, true));
+        QTRY_VERIFY(promptIsUp(overlay, true));
 
         const int eventsBefore = int(store->events().size());
         QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

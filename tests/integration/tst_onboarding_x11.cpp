@@ -224,6 +224,9 @@ private Q_SLOTS:
         press("continueButton", 2);
         auto* field = child<QLineEdit>(step(2), "pinField");
         for (const bool owner : {false, true}) {
+            // The refused attempt's dialog has left the screen (it is no longer the active window), so the click
+            // reaches the field, not what the window manager still shows of the dialog.
+            QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
             QVERIFY(click(field));
             QTRY_VERIFY(field->hasFocus());
             QVERIFY(type(QStringLiteral("5173")));

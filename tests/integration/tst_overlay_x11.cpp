@@ -2,6 +2,7 @@
 // covers the screen, the panel sits above it, keys reach the prompt's PIN field and neither keys nor clicks reach
 // the other program, also with no shield (the decoy), and the grab ends with the overlay.
 // With QK_OVERLAY_SCREENSHOTS=<folder> the test saves pictures of the shield, the prompt and the decoy there.
+#include "platform/Compositor.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
 #include "ui/auth/AuthDialogs.h"
@@ -62,6 +63,47 @@ void saveScreenshot(const QString& name) {
 
 QPoint centreOf(QWidget* widget) {
     return widget->mapToGlobal(widget->rect().center());
+}
+
+// A plain white window of ours with that title, shown over `geometry`.
+void showWhite(QWidget& window, const QString& title, const QRect& geometry) {
+    window.setWindowTitle(title);
+    window.setAutoFillBackground(true);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setGeometry(geometry);
+    window.show();
+}
+
+bool closeTo(const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+// Whether each corner of the panel's card shows what is behind the panel just outside the card's rounded edge,
+// as a point beside the panel does, and not the panel's own transparent (without a compositor, black) pixels.
+QString cornersShowWhatIsBehind(QWidget* panel) {
+    QWidget* card = panel->findChild<LockOverlayView*>();
+    if (!card)
+        card = panel->findChild<FakeCrashAlertView*>();
+    if (!card)
+        return QStringLiteral("no card");
+    const QRect outside = panel->frameGeometry().adjusted(-6, -6, 6, 6);
+    const QRect inCard(card->mapToGlobal(QPoint(0, 0)), card->size());
+    const QList<std::pair<QPoint, QPoint>> corners{{inCard.topLeft() + QPoint(2, 2), outside.topLeft()},
+                                                   {inCard.topRight() + QPoint(-2, 2), outside.topRight()},
+                                                   {inCard.bottomLeft() + QPoint(2, -2), outside.bottomLeft()},
+                                                   {inCard.bottomRight() + QPoint(-2, -2), outside.bottomRight()}};
+    for (const auto& [corner, beside] : corners) {
+        const QColor seen = screenPixel(corner);
+        const QColor behind = screenPixel(beside);
+        if (!closeTo(seen, behind))
+            return QStringLiteral("at %1,%2: %3, beside the panel: %4")
+                .arg(corner.x())
+                .arg(corner.y())
+                .arg(seen.name(), behind.name());
+    }
+    return {};
 }
 
 // The decoy reads the keyboard's modifier state when its action runs, so Alt stays down until it has run.
@@ -297,13 +339,7 @@ private Q_SLOTS:
         // below is one whose content the X server does not repaint by itself (no background), like most
         // programs' windows: right after the old shield goes, the screen still shows the shield there.
         QWidget below;
-        below.setWindowTitle(QStringLiteral("qk-below"));
-        below.setAutoFillBackground(true);
-        QPalette white = below.palette();
-        white.setColor(QPalette::Window, Qt::white);
-        below.setPalette(white);
-        below.setGeometry(600, 420, 300, 200);
-        below.show();
+        showWhite(below, QStringLiteral("qk-below"), QRect(600, 420, 300, 200));
         QVERIFY(QTest::qWaitForWindowExposed(&below));
         const QPoint probe = below.geometry().center();
         QTRY_COMPARE(screenPixel(probe), QColor(Qt::white));
@@ -399,6 +435,50 @@ private Q_SLOTS:
         QCOMPARE(m_other.keyPresses(), m_keys);
         if (how == QLatin1String("Alt Return"))
             saveScreenshot(QStringLiteral("prompt-after-decoy"));
+    }
+
+    // Without a compositor the panel is shaped to its rounded card: outside a corner shows the shield (or, for the
+    // decoy, the desktop), not a black square, also once the decoy gave way to the prompt and once the card grew.
+    void theCardsCornersShowWhatIsBehind_data() {
+        QTest::addColumn<bool>("fakeCrash");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("prompt") << false << "";
+        QTest::newRow("prompt grown by a message") << false << "wrong PIN";
+        QTest::newRow("decoy") << true << "";
+        QTest::newRow("prompt after the decoy") << true << "reveal";
+    }
+    void theCardsCornersShowWhatIsBehind() {
+        QFETCH(bool, fakeCrash);
+        QFETCH(QString, then);
+        QVERIFY(!Compositor::isActive());
+        // A white desktop, so the shield's darkened picture of it is no black either.
+        QWidget desktop(nullptr, Qt::FramelessWindowHint);
+        showWhite(desktop, QStringLiteral("qk-white-desktop"), QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        QTRY_COMPARE(screenPixel(QPoint(5, 5)), QColor(Qt::white));
+
+        LockOverlayController controller;
+        GuardProbe guard(&controller);
+        QVERIFY(guard.showAndWaitForGrab(fakeCrash, true));
+        QPointer<QWidget> panel = controller.promptPanel();
+        for (QWidget* shield : controller.shieldWindows())
+            QVERIFY(QTest::qWaitForWindowExposed(shield));
+        if (then == QLatin1String("wrong PIN")) {
+            auto* prompt = panel->findChild<LockOverlayView*>();
+            const int height = prompt->height();
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("99")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            QTRY_COMPARE(guard.pins, QStringList{QStringLiteral("99")});
+            QTRY_VERIFY(prompt->height() > height);
+        } else if (then == QLatin1String("reveal")) {
+            QVERIFY(click(centreOf(panel->findChild<QPushButton*>(QStringLiteral("reopenButton"))), true));
+            QTRY_VERIFY(panel && panel->findChild<LockOverlayView*>());
+            for (QWidget* shield : controller.shieldWindows())
+                QVERIFY(QTest::qWaitForWindowExposed(shield));
+        }
+        QTRY_COMPARE(cornersShowWhatIsBehind(panel), QString());
+        // The card itself is there, unlike what is behind it.
+        QVERIFY(!closeTo(screenPixel(centreOf(panel)), screenPixel(panel->frameGeometry().topLeft() - QPoint(6, 6))));
     }
 
     void thePasswordDialogWorksAboveTheOverlay() {

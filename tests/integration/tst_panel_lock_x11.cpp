@@ -18,7 +18,6 @@
 #include <algorithm>
 
 using namespace PanelTest;
-using VaultTest::await;
 
 namespace {
 
@@ -33,7 +32,7 @@ QStringList eventLines(const VaultStore& store) {
 
 // None of `vaults` is attached as the system sees it (other programs' volumes may be).
 bool noneAttached(const QList<EncryptedVault>& vaults) {
-    const auto attached = await(FolderVaultService::mountedVaultPaths());
+    const auto attached = awaitTask(FolderVaultService::mountedVaultPaths());
     return std::none_of(vaults.cbegin(), vaults.cend(),
                         [&](const EncryptedVault& vault) { return attached.contains(vault.bundlePath); });
 }
@@ -70,18 +69,18 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const QString plain = folder + QStringLiteral("/ledger.txt");
         TestFiles::writeOrFail(plain, "figures");
-        await(store().protectFileOrFolder(QUrl::fromLocalFile(plain)));
+        awaitTask(store().protectFileOrFolder(QUrl::fromLocalFile(plain)));
         AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
-        await(store().unlockProtectedFile(store().protectedFiles().first()));
+        awaitTask(store().unlockProtectedFile(store().protectedFiles().first()));
         QVERIFY(!store().protectedFiles().first().isLocked);
 
         // Three vaults, newest first: the middle one is not mounted.
         for (const char* name : {"Alpha", "Beta", "Gamma"})
-            await(store().createVault(QString::fromLatin1(name), 1, QStringLiteral("secret words")));
+            awaitTask(store().createVault(QString::fromLatin1(name), 1, QStringLiteral("secret words")));
         const QList<EncryptedVault> vaults = store().vaults();
         QCOMPARE(vaults.size(), 3);
         QCOMPARE(vaults.at(0).name, QStringLiteral("Gamma"));
-        await(store().lockVault(vaults.at(1)));
+        awaitTask(store().lockVault(vaults.at(1)));
         QVERIFY2(!store().statusBanner(), qPrintable(store().statusBanner().value_or(QString())));
         QCOMPARE(store().mountedVaults().size(), 2);
 

@@ -8,6 +8,7 @@
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/AwaitTask.h"
 #include "support/ImageTestSupport.h"
 #include "support/PanelTestSupport.h"
 #include "support/TestFiles.h"
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const QString plain = folder + QStringLiteral("/plans.txt");
         TestFiles::writeOrFail(plain, "the plans");
-        QCoro::waitFor(store().protectFileOrFolder(QUrl::fromLocalFile(plain)));
+        awaitTask(store().protectFileOrFolder(QUrl::fromLocalFile(plain)));
         QVERIFY(QFile::exists(plain + QStringLiteral(".qkeep")) && !QFile::exists(plain));
         const QString rowName = QStringLiteral("fileRow-") + uuidText(store().protectedFiles().first().id);
 

@@ -6,6 +6,7 @@
 #include "secrets/BiometricAuth.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/AwaitTask.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
@@ -150,9 +151,9 @@ private Q_SLOTS:
         QTRY_VERIFY(panel.isVisible() && panel.isActive());
 
         const QString reason = QStringLiteral("Unlock “notes.txt”");
-        QCoro::Task<> authentication = [](QString reason) -> QCoro::Task<> {
+        QCoro::Task<> authentication = [](QString why) -> QCoro::Task<> {
             try {
-                co_await BiometricAuth::authenticate(reason, true);
+                co_await BiometricAuth::authenticate(why, true);
             } catch (...) {
             }
         }(reason);
@@ -250,7 +251,7 @@ private Q_SLOTS:
         const QString plain = folder + QStringLiteral("/X");
         TestFiles::writeOrFail(plain, "the secret plan");
         VaultStore& store = m_app->store();
-        QCoro::waitFor(store.protectFileOrFolder(QUrl::fromLocalFile(plain)));
+        awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(plain)));
         QVERIFY(QFile::rename(plain + QStringLiteral(".qkeep"), plain + QStringLiteral(".QKEEP")));
         m_opened.clear();
 

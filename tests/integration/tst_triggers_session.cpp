@@ -5,6 +5,7 @@
 #include "guard/WindowCloseChecks.h"
 #include "platform/IdleTime.h"
 #include "platform/SessionSignals.h"
+#include "support/AwaitTask.h"
 #include "support/SessionBusTestSupport.h"
 #include "support/TestMain.h"
 
@@ -314,7 +315,7 @@ void TriggersSessionTest::fileManagerWindowsAsStandardizedPaths() {
                 QVariant::fromValue(QDBusVariant(QVariant::fromValue(windows)))});
     QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
 
-    const QSet<QString> paths = QCoro::waitFor(WindowCloseChecks::fetchOpenFileManagerPaths());
+    const QSet<QString> paths = awaitTask(WindowCloseChecks::fetchOpenFileManagerPaths());
     const QSet<QString> expected{QStringLiteral("/tmp/qk files/a b"), QStringLiteral("/tmp/qk files/d"),
                                  QStringLiteral("/srv/über")};
     QCOMPARE(paths, expected);
@@ -346,7 +347,7 @@ void TriggersSessionTest::fileManagerFailuresGiveNoPaths() {
 
     QElapsedTimer clock;
     clock.start();
-    const QSet<QString> paths = QCoro::waitFor(WindowCloseChecks::fetchOpenFileManagerPaths(300ms));
+    const QSet<QString> paths = awaitTask(WindowCloseChecks::fetchOpenFileManagerPaths(300ms));
     QVERIFY(paths.isEmpty());
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     // A file manager that is not running is not started for the question.

@@ -1,5 +1,7 @@
 #include "support/AuthTestSupport.h"
 
+#include "support/AwaitTask.h"
+
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
@@ -148,19 +150,15 @@ std::optional<BiometricAuthError> authenticate(const QString& reason, bool allow
     });
     QTimer::singleShot(timeoutMs, &watchdog, qOverload<>(&QTimer::start));
 
-    // QCoro::waitFor would hang on an exception, so the task catches it itself.
     std::optional<BiometricAuthError> error;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await BiometricAuth::authenticate(reason, allowPasswordFallback);
-        } catch (const BiometricAuthError& failure) {
-            error = failure;
-        } catch (const std::exception& other) {
-            error =
-                BiometricAuthError::failed(QStringLiteral("unexpected exception: ") + QString::fromUtf8(other.what()));
-        }
-    };
-    QCoro::waitFor(run());
+    try {
+        awaitTask(BiometricAuth::authenticate(reason, allowPasswordFallback),
+                  std::chrono::milliseconds(timeoutMs) + std::chrono::seconds(30));
+    } catch (const BiometricAuthError& failure) {
+        error = failure;
+    } catch (const std::exception& other) {
+        error = BiometricAuthError::failed(QStringLiteral("unexpected exception: ") + QString::fromUtf8(other.what()));
+    }
     if (timedOut)
         return BiometricAuthError::failed(QStringLiteral("No answer to the authentication window in time."));
     return error;

@@ -42,12 +42,12 @@ inline QStringList eventLines(const VaultStore& store, AuditEvent::Kind kind) {
 // Seals `path` (a file or a folder) and opens it again as the store's unseal does once the user has
 // authenticated (the authentication itself is the auth tests' business); the opened record.
 inline ProtectedFileItem openedItem(VaultStore& store, const QString& path) {
-    VaultTest::await(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
+    awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(path)));
     QList<ProtectedFileItem> files = store.protectedFiles();
     for (ProtectedFileItem& item : files) {
         if (item.originalPath != path)
             continue;
-        VaultTest::await(FileLockerService::unlockInPlace(item));
+        awaitTask(FileLockerService::unlockInPlace(item));
         item.isLocked = false;
         store.setProtectedFiles(files);
         QHash<QUuid, Timestamp> unlockedAt = store.fileUnlockedAt();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/AwaitTask.h"
 #include "support/TestFiles.h"
 
-// Helpers for the tests of sealing: running a coroutine to its end, and building and comparing real file trees.
+// Helpers for the tests of sealing: the failure a coroutine ends with, and building and comparing real file trees.
 
 #include <QByteArray>
 #include <QDir>
@@ -20,35 +21,6 @@
 #include <unistd.h>
 
 namespace SealingTest {
-
-// Runs `task` on the event loop until it ends and returns its value; its exception is rethrown here.
-template <typename T> T awaitTask(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    std::optional<T> value;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-inline void awaitTask(QCoro::Task<> task) {
-    std::exception_ptr error;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }());
-    if (error)
-        std::rethrow_exception(error);
-}
 
 // The description of the Failure that `task` ends with, or "no failure".
 template <typename T> QString failureOf(QCoro::Task<T> task) {

@@ -1,13 +1,25 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QTest>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace TestEnvironment {
 
 namespace {
 QTemporaryDir& temporaryRoot() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qk-test-XXXXXX"));
+    static QTemporaryDir dir = [] {
+        QTemporaryDir made(QDir::tempPath() + QStringLiteral("/qk-test-XXXXXX"));
+        // Held while this program runs: tests/harness/vaults-unmount.sh leaves the volumes of a running test alone.
+        const int owner = ::open(QFile::encodeName(made.filePath(QStringLiteral(".owner"))).constData(),
+                                 O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (owner >= 0)
+            ::flock(owner, LOCK_EX);
+        return made;
+    }();
     return dir;
 }
 
@@ -29,7 +41,30 @@ QString freshDataHome() {
     return path;
 }
 
+namespace {
+bool hasChildProcesses() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void finishPendingWork() {
+    if (!QTest::qWaitFor([] { return !hasChildProcesses(); }, 10000))
+        qWarning("programs this test started are still running");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void prepare() {
+    // pam_wrapper (tests/harness/pam-env.sh) serves this program only: every process that loads it claims one of
+    // a few dozen shared configuration folders, and the programs a test starts would fight over them.
+    QList<QByteArray> preload = qgetenv("LD_PRELOAD").split(':');
+    preload.removeIf([](const QByteArray& library) { return library.contains("libpam_wrapper"); });
+    qputenv("LD_PRELOAD", preload.join(':'));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", QFile::encodeName(makeFolder(QStringLiteral("data"))));

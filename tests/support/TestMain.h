@@ -20,6 +20,10 @@ QString freshDataHome();
 
 void prepare();
 
+// Lets work the tests left running end before the program does: runs the event loop (10 s at most) until no
+// program this one started is running, so the tasks that wait for them finish and free what they hold.
+void finishPendingWork();
+
 } // namespace TestEnvironment
 
 #define QK_TEST_MAIN(TestClass)                                                                                        \
@@ -31,5 +35,7 @@ void prepare();
         QApplication::setQuitOnLastWindowClosed(false); /* as the program: windows closing never quit */               \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&test, argc, argv);                                                                        \
+        const int status = QTest::qExec(&test, argc, argv);                                                            \
+        TestEnvironment::finishPendingWork();                                                                          \
+        return status;                                                                                                 \
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AwaitTask.h"
 #include "support/TestFiles.h"
 
 #include "records/EncryptedVault.h"
@@ -12,7 +13,6 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 
 // Helpers for the folder-vault tests: real gocryptfs volumes in the test's private runtime folder.
@@ -51,39 +51,6 @@ struct TreeContent {
 };
 TreeContent readTree(const QString& root);
 
-namespace internal {
-inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-template <typename T> QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr& error) {
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-        co_return std::nullopt;
-    }
-}
-} // namespace internal
-
-// Runs a task to its end in a nested event loop and returns its value or rethrows its exception.
-template <typename T> T await(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(internal::catching(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> value = QCoro::waitFor(internal::catching(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*value);
-    }
-}
-
 } // namespace VaultTest
 
 // Like QK_TEST_MAIN, but skips (exit status 77) where gocryptfs cannot mount, and unmounts whatever the test left
@@ -103,6 +70,7 @@ template <typename T> T await(QCoro::Task<T> task) {
             TestClass test;                                                                                            \
             QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
             status = QTest::qExec(&test, argc, argv);                                                                  \
+            TestEnvironment::finishPendingWork();                                                                      \
         }                                                                                                              \
         VaultTest::unmountVolumesBelow(TestEnvironment::root());                                                       \
         return status;                                                                                                 \

@@ -70,7 +70,7 @@ public:
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
 
-    bool start(); // waits up to 5 s for its windows to be mapped
+    bool start(); // waits up to 5 s for its windows to be made; they are mapped right after
     pid_t pid() const;
     const QList<quint32>& windows() const { return m_windows; }
     void command(const QByteArray& line); // see the program's usage text

@@ -11,7 +11,6 @@
 #include <QFile>
 
 using namespace std::chrono_literals;
-using VaultTest::await;
 using VaultTest::readFile;
 using VaultTest::writeFile;
 
@@ -200,13 +199,13 @@ private Q_SLOTS:
     void createRefusesEmptyAndTakenNames() {
         installTool("echo ran > \"$record/ran\"");
         bool coded = false;
-        QCOMPARE(failureText([] { await(FolderVaultService::createVault(" \n\t ", 1, {})); }, &coded),
+        QCOMPARE(failureText([] { awaitTask(FolderVaultService::createVault(" \n\t ", 1, {})); }, &coded),
                  QStringLiteral("Vault name cannot be empty."));
         QVERIFY(coded);
         QVERIFY2(!QFileInfo::exists(FolderVaultService::vaultsDirectory()), "refused before the folder is made");
 
         QVERIFY(QDir().mkpath(FolderVaultService::vaultsDirectory() + QStringLiteral("/A-B.sparsebundle")));
-        QCOMPARE(failureText([] { await(FolderVaultService::createVault("A/B", 1, {})); }),
+        QCOMPARE(failureText([] { awaitTask(FolderVaultService::createVault("A/B", 1, {})); }),
                  QStringLiteral("A vault with that name already exists."));
         QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/ran")));
     }
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, passphrase);
         installTool("cat > \"$record/stdin\"");
         const EncryptedVault vault =
-            await(FolderVaultService::createVault(QStringLiteral("  Tax/May\n"), 10, passphrase));
+            awaitTask(FolderVaultService::createVault(QStringLiteral("  Tax/May\n"), 10, passphrase));
         const QString bundle = FolderVaultService::vaultsDirectory() + QStringLiteral("/Tax-May.sparsebundle");
         QCOMPARE(vault.name, QStringLiteral("Tax/May"));
         QCOMPARE(vault.bundlePath, bundle);
@@ -245,7 +244,7 @@ private Q_SLOTS:
         installTool("for last; do :; done; mkdir \"$last\"");
         QVERIFY(QDir().mkpath(OmbrelKeychain::keystorePath())); // a folder where the keystore file belongs
         bool coded = true;
-        const QString text = failureText([] { await(FolderVaultService::createVault("Unsaved", 1, {})); }, &coded);
+        const QString text = failureText([] { awaitTask(FolderVaultService::createVault("Unsaved", 1, {})); }, &coded);
         QVERIFY2(!coded && !text.isEmpty(), qPrintable(text));
         QVERIFY(QFileInfo::exists(FolderVaultService::vaultsDirectory()));
         QVERIFY(!QFileInfo::exists(FolderVaultService::vaultsDirectory() + QStringLiteral("/Unsaved.sparsebundle")));
@@ -266,7 +265,7 @@ private Q_SLOTS:
         installTool("cat > \"$record/stdin\"; cat \"$record/output\"");
         const EncryptedVault vault = vaultRecord(QStringLiteral("Tax/May"), QStringLiteral("/v/Tax-May.sparsebundle"));
         OmbrelKeychain::saveSecret(QStringLiteral(" s p "), VaultTest::secretAccount(vault));
-        const QString mountPoint = await(FolderVaultService::mountVault(vault));
+        const QString mountPoint = awaitTask(FolderVaultService::mountVault(vault));
         QCOMPARE(mountPoint,
                  expected == "fallback" ? FolderVaultService::fallbackMountPoint(QStringLiteral("Tax/May")) : expected);
         QCOMPARE(recordedArguments(), (QStringList{"attach", "-stdinpass", "-plist", vault.bundlePath}));
@@ -275,7 +274,7 @@ private Q_SLOTS:
 
     void mountWithoutSecretFails() {
         installTool("echo ran > \"$record/ran\"");
-        QCOMPARE(failureText([] { await(FolderVaultService::mountVault(vaultRecord("V", "/v/V.sparsebundle"))); }),
+        QCOMPARE(failureText([] { awaitTask(FolderVaultService::mountVault(vaultRecord("V", "/v/V.sparsebundle"))); }),
                  QStringLiteral("Vault passphrase missing from keyring."));
         QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/ran")));
     }
@@ -283,11 +282,11 @@ private Q_SLOTS:
     // Without a passphrase the tool gets no pipe: it reads what this program reads.
     void unmountArgumentsAndNoStandardInput() {
         installTool("readlink /proc/self/fd/0 > \"$record/stdin\"");
-        await(FolderVaultService::unmountVault(QStringLiteral("/m/V"), true));
+        awaitTask(FolderVaultService::unmountVault(QStringLiteral("/m/V"), true));
         QCOMPARE(recordedArguments(), (QStringList{"detach", "/m/V", "-force"}));
         QCOMPARE(readFile(m_folder + QStringLiteral("/stdin")).trimmed(),
                  QFile::symLinkTarget(QStringLiteral("/proc/self/fd/0")).toUtf8());
-        await(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false));
+        awaitTask(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false));
         QCOMPARE(recordedArguments(), (QStringList{"detach", "/m/V"}));
     }
 
@@ -305,20 +304,21 @@ private Q_SLOTS:
         QFETCH(QString, message);
         installTool(body);
         bool coded = false;
-        QCOMPARE(failureText([] { await(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false)); }, &coded),
-                 message);
+        QCOMPARE(
+            failureText([] { awaitTask(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false)); }, &coded),
+            message);
         QVERIFY(coded);
-        QCOMPARE(await(FolderVaultService::mountedVaultPaths()), (QHash<QString, QString>()));
+        QCOMPARE(awaitTask(FolderVaultService::mountedVaultPaths()), (QHash<QString, QString>()));
     }
 
     void missingToolIsTheLaunchersError() {
         qputenv("QK_DISKIMAGE_TOOL", QFile::encodeName(m_folder + QStringLiteral("/absent")));
         bool coded = true;
         const QString text =
-            failureText([] { await(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false)); }, &coded);
+            failureText([] { awaitTask(FolderVaultService::unmountVault(QStringLiteral("/m/V"), false)); }, &coded);
         QVERIFY(!coded);
         QVERIFY(!text.isEmpty());
-        QCOMPARE(await(FolderVaultService::mountedVaultPaths()), (QHash<QString, QString>()));
+        QCOMPARE(awaitTask(FolderVaultService::mountedVaultPaths()), (QHash<QString, QString>()));
     }
 
     // More than a pipe holds on both outputs before the tool exits.
@@ -332,7 +332,7 @@ private Q_SLOTS:
                           plistXml("<dict><key>images</key><array>" + images + "</array></dict>")));
         QVERIFY(QFileInfo(m_folder + QStringLiteral("/output")).size() > 512 * 1024);
         installTool("head -c 300000 /dev/zero | tr '\\0' w >&2; cat \"$record/output\"");
-        const QHash<QString, QString> table = await(FolderVaultService::mountedVaultPaths());
+        const QHash<QString, QString> table = awaitTask(FolderVaultService::mountedVaultPaths());
         QCOMPARE(table.size(), 4000);
         QCOMPARE(table.value(QStringLiteral("/v/Vault 3999.sparsebundle")), QStringLiteral("/m/Vault 3999"));
     }
@@ -343,7 +343,9 @@ private Q_SLOTS:
         clock.start();
         bool coded = false;
         const QString text = failureText(
-            [] { await(FolderVaultService::detail::runDiskImageTool({QStringLiteral("info")}, std::nullopt, 300ms)); },
+            [] {
+                awaitTask(FolderVaultService::detail::runDiskImageTool({QStringLiteral("info")}, std::nullopt, 300ms));
+            },
             &coded);
         QVERIFY(coded);
         QVERIFY2(text.contains(QLatin1String("did not finish")), qPrintable(text));

@@ -2,6 +2,7 @@
 // every capture ending exactly once, one capture at a time, and the desktop's camera path without a camera.
 #include "guard/IntruderCameraService.h"
 #include "platform/Camera.h"
+#include "support/AwaitTask.h"
 #include "support/TestMain.h"
 
 #include <QCameraDevice>
@@ -101,7 +102,7 @@ private:
 };
 
 std::optional<QString> capture() {
-    return QCoro::waitFor(IntruderCameraService::shared().captureSnapshot());
+    return awaitTask(IntruderCameraService::shared().captureSnapshot());
 }
 
 QStringList photos() {
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QFETCH(bool, permitted);
         IntruderCameraService& service = IntruderCameraService::shared();
         service.setCameraForTesting(std::make_unique<FrameSource>(access, Behaviour::deliver, m_log));
-        QCOMPARE(QCoro::waitFor(service.requestPermissionIfNeeded()), permitted);
+        QCOMPARE(awaitTask(service.requestPermissionIfNeeded()), permitted);
         if (permitted)
             return;
         QElapsedTimer clock;
@@ -243,9 +244,13 @@ private Q_SLOTS:
     void awaitedFromAWorkerThread() {
         IntruderCameraService& service = IntruderCameraService::shared();
         service.setCameraForTesting(std::make_unique<FrameSource>(CameraAccess::authorized, Behaviour::deliver, m_log));
-        // The awaiting coroutine resumes on the worker thread, in the event loop waitFor() runs there.
-        QFuture<std::optional<QString>> worker =
-            QtConcurrent::run([&service] { return QCoro::waitFor(service.captureSnapshot()); });
+        // The awaiting coroutine resumes on the worker thread, in the event loop awaitTask() runs there; what was
+        // left to delete there goes before the thread returns to the pool, which runs no event loop.
+        QFuture<std::optional<QString>> worker = QtConcurrent::run([&service] {
+            std::optional<QString> photo = awaitTask(service.captureSnapshot());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return photo;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
         QVERIFY(worker.result());
         QVERIFY(QFileInfo::exists(*worker.result()));
@@ -259,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!desktop->openDefault());
         IntruderCameraService& service = IntruderCameraService::shared();
         service.setCameraForTesting(nullptr);
-        QCOMPARE(QCoro::waitFor(service.requestPermissionIfNeeded()), false);
+        QCOMPARE(awaitTask(service.requestPermissionIfNeeded()), false);
         QCOMPARE(capture(), std::nullopt);
         QVERIFY(photos().isEmpty());
     }

@@ -12,7 +12,8 @@
 
 #include <memory>
 
-// Holds a biometric attempt open until the test decides its outcome.
+// Holds a biometric attempt open until the test decides its outcome. The decision reaches the attempt through the
+// event loop: a test lets it arrive before the gate goes (else the attempt never ends).
 class AttemptGate : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +104,8 @@ private Q_SLOTS:
         view->show();
         QTest::qWait(20);
         QCOMPARE(probe.gate.started, attemptsAtOnce ? 1 : 0);
+        Q_EMIT probe.gate.decided(false);
+        QTRY_VERIFY(!view->isAuthenticating());
     }
 
     void oneAttemptAtATime_data() {
@@ -160,6 +163,7 @@ private Q_SLOTS:
             QVERIFY(messageLabel->isHidden());
             QCOMPARE(probe.gate.started, 2);
             Q_EMIT probe.gate.decided(false);
+            QTRY_VERIFY(!view->isAuthenticating());
         }
     }
 

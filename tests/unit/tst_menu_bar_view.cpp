@@ -5,6 +5,7 @@
 #include "records/Text.h"
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
+#include "support/AwaitTask.h"
 #include "support/ImageTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
@@ -353,7 +354,7 @@ private Q_SLOTS:
         const QString path = TestEnvironment::root() + QStringLiteral("/notes-") +
                              QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".txt");
         TestFiles::writeOrFail(path, "plans");
-        QCoro::waitFor(store().protectFileOrFolder(QUrl::fromLocalFile(path)));
+        awaitTask(store().protectFileOrFolder(QUrl::fromLocalFile(path)));
         QCOMPARE(store().protectedFiles().size(), 1);
         choose("filesTab");
         AuthTestSupport::cancelNextAuthDialog();

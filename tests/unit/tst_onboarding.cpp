@@ -8,6 +8,7 @@
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
+#include "support/AwaitTask.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "ui/onboarding/DemoStep.h"
@@ -419,7 +420,7 @@ private Q_SLOTS:
         QFETCH(bool, usable);
         if (usable)
             IntruderCameraService::shared().setCameraForTesting(std::make_unique<UsableCamera>());
-        else if (QCoro::waitFor(IntruderCameraService::shared().requestPermissionIfNeeded()))
+        else if (awaitTask(IntruderCameraService::shared().requestPermissionIfNeeded()))
             QSKIP("this computer has a camera this test may open");
         Guide guide(store());
         guide.walkTo(3);

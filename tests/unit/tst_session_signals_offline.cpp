@@ -3,6 +3,7 @@
 #include "platform/FileManagerWindows.h"
 #include "platform/IdleTime.h"
 #include "platform/SessionSignals.h"
+#include "support/AwaitTask.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ private Q_SLOTS:
         QVERIFY(!IdleTime::secondsSinceLastInput().has_value());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(QCoro::waitFor(FileManagerWindows::openLocations(2s)).isEmpty());
+        QVERIFY(awaitTask(FileManagerWindows::openLocations(2s)).isEmpty());
         QVERIFY(clock.elapsed() < 1000);
     }
 };

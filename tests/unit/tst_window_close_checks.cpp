@@ -2,6 +2,7 @@
 // real processes hold open.
 
 #include "guard/WindowCloseChecks.h"
+#include "support/AwaitTask.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ private:
 };
 
 bool held(const QString& path, bool isDirectory) {
-    return QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(path, isDirectory));
+    return awaitTask(WindowCloseChecks::hasOpenFileHandles(path, isDirectory));
 }
 } // namespace
 
@@ -177,7 +178,7 @@ void WindowCloseChecksTest::listerThatHangsCountsAsHeld() {
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(m_file, false, {lister, 300ms})));
+    QVERIFY(awaitTask(WindowCloseChecks::hasOpenFileHandles(m_file, false, {lister, 300ms})));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -185,7 +186,7 @@ void WindowCloseChecksTest::listerThatCannotStartCountsAsNotHeld() {
     Holder editor(m_programs, QStringLiteral("editor"), m_file);
     QVERIFY(editor.waitForStarted());
     const WindowCloseChecks::Lister missing{m_dir.filePath(QStringLiteral("no-such-lister")), 5s};
-    QVERIFY(!QCoro::waitFor(WindowCloseChecks::hasOpenFileHandles(m_file, false, missing)));
+    QVERIFY(!awaitTask(WindowCloseChecks::hasOpenFileHandles(m_file, false, missing)));
 }
 
 QK_TEST_MAIN(WindowCloseChecksTest)

@@ -25,7 +25,7 @@ constexpr int usageStatus = 2;
 
 class UsageError {
 public:
-    explicit UsageError(QString message) : message(std::move(message)) {}
+    explicit UsageError(QString text) : message(std::move(text)) {}
     QString message;
 };
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 namespace Fingerprint {
 
@@ -95,6 +96,7 @@ struct Verification::Private {
     QString device;
     bool claimed = false;
     bool over = false;
+    quint64 attempt = 0; // which start() a deferred claim belongs to
     std::unique_ptr<QDBusServiceWatcher> watcher;
 };
 
@@ -115,6 +117,39 @@ void callAsync(const QDBusMessage& message, std::function<void(const QDBusMessag
                          watcher->deleteLater();
                          then(watcher->reply());
                      });
+}
+
+// The service refuses a claim until the previous claim's release has been answered, so a new attempt (the next
+// try after a finger that did not match) waits for the releases still on their way.
+struct PendingReleases {
+    int count = 0;
+    std::vector<std::function<void()>> waiting;
+};
+
+PendingReleases& pendingReleases() {
+    static PendingReleases value;
+    return value;
+}
+
+void whenReaderReleased(std::function<void()> next) {
+    if (pendingReleases().count == 0)
+        next();
+    else
+        pendingReleases().waiting.push_back(std::move(next));
+}
+
+// Stops the scan, then releases the reader; both answers are awaited, bounded by the call time limit.
+void stopAndRelease(const QString& devicePath) {
+    ++pendingReleases().count;
+    callAsync(call(devicePath, deviceInterface, QStringLiteral("VerifyStop")), [devicePath](const QDBusMessage&) {
+        callAsync(call(devicePath, deviceInterface, QStringLiteral("Release")), [](const QDBusMessage&) {
+            if (--pendingReleases().count > 0)
+                return;
+            const std::vector<std::function<void()>> waiting = std::exchange(pendingReleases().waiting, {});
+            for (const std::function<void()>& next : waiting)
+                next();
+        });
+    });
 }
 
 } // namespace
@@ -145,23 +180,29 @@ void Verification::start() {
     };
     const QPointer<Verification> self(this);
     const QString devicePath = d->device;
-    callAsync(call(devicePath, deviceInterface, QStringLiteral("Claim"), {QString()}), [self, devicePath, fail](
-                                                                                           const QDBusMessage& reply) {
-        const bool ok = reply.type() == QDBusMessage::ReplyMessage;
-        if (!self || self->d->over) {
-            if (ok) // cancelled while the claim was on its way
-                QDBusConnection::systemBus().asyncCall(call(devicePath, deviceInterface, QStringLiteral("Release")));
+    const quint64 attempt = ++d->attempt;
+    whenReaderReleased([self, devicePath, attempt, fail] {
+        if (!self || self->d->over || self->d->attempt != attempt)
             return;
-        }
-        if (!ok)
-            return fail(reply);
-        self->d->claimed = true;
-        callAsync(call(devicePath, deviceInterface, QStringLiteral("VerifyStart"), {QStringLiteral("any")}),
-                  [self, fail](const QDBusMessage& started) {
-                      if (!self || self->d->over)
+        callAsync(call(devicePath, deviceInterface, QStringLiteral("Claim"), {QString()}),
+                  [self, devicePath, fail](const QDBusMessage& reply) {
+                      const bool ok = reply.type() == QDBusMessage::ReplyMessage;
+                      if (!self || self->d->over) {
+                          if (ok) // cancelled while the claim was on its way
+                              stopAndRelease(devicePath);
                           return;
-                      if (started.type() != QDBusMessage::ReplyMessage)
-                          fail(started);
+                      }
+                      if (!ok)
+                          return fail(reply);
+                      self->d->claimed = true;
+                      callAsync(
+                          call(devicePath, deviceInterface, QStringLiteral("VerifyStart"), {QStringLiteral("any")}),
+                          [self, fail](const QDBusMessage& started) {
+                              if (!self || self->d->over)
+                                  return;
+                              if (started.type() != QDBusMessage::ReplyMessage)
+                                  fail(started);
+                          });
                   });
     });
 }
@@ -198,10 +239,8 @@ void Verification::cancel() {
     QDBusConnection::systemBus().disconnect(serviceName, d->device, deviceInterface, QStringLiteral("VerifyStatus"),
                                             this, SLOT(onVerifyStatus(QString, bool)));
     // Calls reach the service in order, so a VerifyStart still on its way is stopped too.
-    if (d->claimed) {
-        QDBusConnection::systemBus().asyncCall(call(d->device, deviceInterface, QStringLiteral("VerifyStop")));
-        QDBusConnection::systemBus().asyncCall(call(d->device, deviceInterface, QStringLiteral("Release")));
-    }
+    if (d->claimed)
+        stopAndRelease(d->device);
     d->claimed = false;
     d->device.clear();
 }

@@ -19,7 +19,7 @@ struct ScreenSaverDisplay;
 
 // The login manager's delay lock behind a SleepDelay: a file descriptor whose closing lets the sleep go on.
 struct SleepDelay::Hold {
-    explicit Hold(int fd) : fd(fd) {}
+    explicit Hold(int descriptor) : fd(descriptor) {}
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() { close(); }

@@ -275,6 +275,17 @@ void Workspace::Backend::readEvents() {
 }
 
 void Workspace::Backend::handle(xcb_generic_event_t* event) {
+    // The server reuses the ids of a closed connection's windows, so a window is forgotten as soon as it is
+    // destroyed: a new window with its id may be in the next client list already, and must count as new.
+    if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+        const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+        if (m_listedWindows.remove(window)) {
+            removeWindow(window);
+            if (m_active)
+                refreshActiveWindow(false);
+        }
+        return;
+    }
     // Errors of requests on windows that vanished meanwhile arrive here as events; they need nothing.
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
@@ -326,8 +337,14 @@ void Workspace::Backend::refreshClientList() {
         if (!m_listedWindows.contains(window))
             fresh << window;
     m_listedWindows = listed;
-    for (const WindowFacts& facts : identify(fresh))
+    for (const WindowFacts& facts : identify(fresh)) {
         addWindow(facts);
+        fresh.removeOne(facts.window);
+    }
+    // A list read just after a window was destroyed may still name it; should a new window get its id, the next
+    // list must show that one as new.
+    for (xcb_window_t window : fresh)
+        m_listedWindows.remove(window);
     // Window managers may leave _NET_ACTIVE_WINDOW naming a window that is gone; that is no active window.
     if (!gone.isEmpty() && m_active)
         refreshActiveWindow(false);
@@ -358,7 +375,7 @@ QList<Workspace::Backend::WindowFacts> Workspace::Backend::identify(const QList<
         xcb_get_property_cookie_t pid, windowClass, gtkID, machine;
         xcb_res_query_client_ids_cookie_t client{};
     };
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     QList<Cookies> cookies;
     for (xcb_window_t window : windows) {
         // Watch first, then read, so that a change made in between is not missed.

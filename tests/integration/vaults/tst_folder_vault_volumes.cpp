@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-using VaultTest::await;
 using VaultTest::readFile;
 using VaultTest::secretAccount;
 using VaultTest::writeFile;
@@ -35,36 +34,36 @@ private Q_SLOTS:
     void cleanup() { VaultTest::unmountVolumesBelow(TestEnvironment::root()); }
 
     void generatedSecretOpensTheVolume() {
-        const EncryptedVault vault = await(FolderVaultService::createVault(QStringLiteral(" Generated "), 2, {}));
+        const EncryptedVault vault = awaitTask(FolderVaultService::createVault(QStringLiteral(" Generated "), 2, {}));
         QCOMPARE(OmbrelKeychain::readSecret(secretAccount(vault))->size(), 44);
         QVERIFY(QFileInfo::exists(vault.bundlePath + QStringLiteral("/data/gocryptfs.conf")));
 
-        const QString mountPoint = await(FolderVaultService::mountVault(vault));
+        const QString mountPoint = awaitTask(FolderVaultService::mountVault(vault));
         QVERIFY2(mountPoint.endsWith(QStringLiteral("/Quietkeep/Volumes/Generated")), qPrintable(mountPoint));
         QVERIFY(writeFile(mountPoint + QStringLiteral("/inside.txt"), "x"));
-        QCOMPARE(await(FolderVaultService::mountedVaultPaths()).value(vault.bundlePath), mountPoint);
+        QCOMPARE(awaitTask(FolderVaultService::mountedVaultPaths()).value(vault.bundlePath), mountPoint);
 
-        await(FolderVaultService::unmountVault(mountPoint, false));
-        QVERIFY(!await(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath));
+        awaitTask(FolderVaultService::unmountVault(mountPoint, false));
+        QVERIFY(!awaitTask(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath));
         FolderVaultService::deleteVaultFiles(vault);
         QVERIFY(!QFileInfo::exists(vault.bundlePath));
         QVERIFY(!OmbrelKeychain::readSecret(secretAccount(vault)));
     }
 
     void wrongSecretAndBusyVolume() {
-        const EncryptedVault vault = await(FolderVaultService::createVault(QStringLiteral("Busy"), 1, " pw "));
+        const EncryptedVault vault = awaitTask(FolderVaultService::createVault(QStringLiteral("Busy"), 1, " pw "));
         OmbrelKeychain::saveSecret(QStringLiteral("pw"), secretAccount(vault));
-        QCOMPARE(failureText([&] { await(FolderVaultService::mountVault(vault)); }),
+        QCOMPARE(failureText([&] { awaitTask(FolderVaultService::mountVault(vault)); }),
                  QStringLiteral("commandFailed: attach failed: incorrect passphrase"));
 
         OmbrelKeychain::saveSecret(QStringLiteral(" pw "), secretAccount(vault));
-        const QString mountPoint = await(FolderVaultService::mountVault(vault));
+        const QString mountPoint = awaitTask(FolderVaultService::mountVault(vault));
         QFile held(mountPoint + QStringLiteral("/held.txt"));
         QVERIFY(held.open(QIODevice::WriteOnly));
-        QCOMPARE(failureText([&] { await(FolderVaultService::unmountVault(mountPoint, false)); }),
+        QCOMPARE(failureText([&] { awaitTask(FolderVaultService::unmountVault(mountPoint, false)); }),
                  QStringLiteral("commandFailed: detach failed: \"%1\" is in use").arg(mountPoint));
-        await(FolderVaultService::unmountVault(mountPoint, true));
-        QVERIFY(!await(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath));
+        awaitTask(FolderVaultService::unmountVault(mountPoint, true));
+        QVERIFY(!awaitTask(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath));
         held.close();
     }
 };

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-using VaultTest::await;
 using VaultTest::readFile;
 using VaultTest::secretAccount;
 using VaultTest::writeFile;
@@ -29,7 +28,7 @@ QStringList eventLines(const VaultStore& store) {
 }
 
 bool attachedBySystem(const QString& bundle) {
-    return await(FolderVaultService::mountedVaultPaths()).contains(bundle);
+    return awaitTask(FolderVaultService::mountedVaultPaths()).contains(bundle);
 }
 
 } // namespace
@@ -41,9 +40,9 @@ class VaultStoreVaultsTest : public QObject {
 
     // A new store over a fresh data folder holding one vault, created (and so mounted) then locked again.
     EncryptedVault lockedVault(VaultStore& store, const QString& name) {
-        await(store.createVault(name, 1, QStringLiteral("secret words")));
+        awaitTask(store.createVault(name, 1, QStringLiteral("secret words")));
         const EncryptedVault vault = store.vaults().first();
-        await(store.lockVault(vault));
+        awaitTask(store.lockVault(vault));
         m_opened.clear();
         return vault;
     }
@@ -67,7 +66,7 @@ private Q_SLOTS:
     void createLockUnlockAndReadBack() {
         VaultStore store;
         store.setStatusBanner(QStringLiteral("earlier"));
-        await(store.createVault(QStringLiteral("  Tax/May\n"), 3, {}));
+        awaitTask(store.createVault(QStringLiteral("  Tax/May\n"), 3, {}));
         QCOMPARE(store.vaults().size(), 1);
         const EncryptedVault vault = store.vaults().first();
         QCOMPARE(vault.name, QStringLiteral("Tax/May"));
@@ -81,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(readFile(VaultStore::stateFilePath()).contains(uuidText(vault.id).toUtf8()));
         QVERIFY(writeFile(mountPoint + QStringLiteral("/ledger.txt"), "figures"));
 
-        await(store.lockVault(vault));
+        awaitTask(store.lockVault(vault));
         QVERIFY(store.mountedVaults().isEmpty());
         QVERIFY(store.vaultUnlockedAt().isEmpty());
         QCOMPARE(store.events().first().detail, QStringLiteral("Encrypted & unmounted"));
@@ -90,7 +89,7 @@ private Q_SLOTS:
 
         AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
         store.setStatusBanner(QStringLiteral("earlier"));
-        await(store.unlockAndMountVault(vault));
+        awaitTask(store.unlockAndMountVault(vault));
         QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Unlock folder vault \"Tax/May\""));
         const QString again = store.mountedVaults().value(vault.id);
         QCOMPARE(again, mountPoint);
@@ -99,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(store.statusBanner(), std::nullopt);
         QVERIFY(store.busyVaultIDs().isEmpty());
         QCOMPARE(readFile(again + QStringLiteral("/ledger.txt")), QByteArray("figures"));
-        await(store.lockVault(vault));
+        awaitTask(store.lockVault(vault));
     }
 
     // Fallback allowed when the setting is on or no PIN is set; otherwise only a fingerprint would do.
@@ -146,7 +145,7 @@ private Q_SLOTS:
         else
             AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
 
-        await(store.unlockAndMountVault(vault));
+        awaitTask(store.unlockAndMountVault(vault));
         QCOMPARE(store.statusBanner(), std::optional<QString>(banner));
         QVERIFY(store.mountedVaults().isEmpty());
         QVERIFY(store.busyVaultIDs().isEmpty());
@@ -163,26 +162,26 @@ private Q_SLOTS:
         QCOMPARE(store.busyVaultIDs(), QSet<QUuid>{vault.id});
         QCoro::Task<> second = store.unlockAndMountVault(vault);
         QVERIFY(second.isReady());
-        await(store.lockVault(vault)); // busy too: returns at once
+        awaitTask(store.lockVault(vault)); // busy too: returns at once
 
         AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
-        await(std::move(first));
+        awaitTask(std::move(first));
         QVERIFY(store.busyVaultIDs().isEmpty());
         QVERIFY(store.mountedVaults().contains(vault.id));
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(eventLines(store).filter(QStringLiteral("|Unlocked at ")).size(), 1);
-        await(store.lockVault(vault));
+        awaitTask(store.lockVault(vault));
     }
 
     void lockWithAnOpenFileForcesTheEject() {
         VaultStore store;
-        await(store.createVault(QStringLiteral("Held"), 1, {}));
+        awaitTask(store.createVault(QStringLiteral("Held"), 1, {}));
         const EncryptedVault vault = store.vaults().first();
         QFile held(store.mountedVaults().value(vault.id) + QStringLiteral("/open.txt"));
         QVERIFY(held.open(QIODevice::WriteOnly));
         store.setStatusBanner(QStringLiteral("earlier"));
 
-        await(store.lockVault(vault));
+        awaitTask(store.lockVault(vault));
         QCOMPARE(store.events().first().detail, QStringLiteral("Force-locked & unmounted"));
         QCOMPARE(store.statusBanner(), std::optional<QString>(QStringLiteral("earlier")));
         QVERIFY(store.mountedVaults().isEmpty());
@@ -191,7 +190,7 @@ private Q_SLOTS:
         held.close();
 
         const qsizetype events = store.events().size();
-        await(store.lockVault(vault)); // not mounted: nothing happens
+        awaitTask(store.lockVault(vault)); // not mounted: nothing happens
         QCOMPARE(store.events().size(), events);
     }
 
@@ -212,12 +211,12 @@ private Q_SLOTS:
             stored.bundlePath = written;
             store.setVaults({stored});
             store.setMountedVaults({});
-            await(store.refreshMountedVaults());
+            awaitTask(store.refreshMountedVaults());
             QCOMPARE(store.mountedVaults(), (QHash<QUuid, QString>{{vault.id, mountPoint}}));
             QVERIFY(store.vaultUnlockedAt().isEmpty());
         }
         QCOMPARE(VaultTest::runTool({"detach", mountPoint}).exitCode, 0);
-        await(store.refreshMountedVaults());
+        awaitTask(store.refreshMountedVaults());
         QVERIFY(store.mountedVaults().isEmpty());
     }
 
@@ -225,7 +224,7 @@ private Q_SLOTS:
         QHash<QUuid, QString> expected;
         {
             VaultStore first;
-            await(first.createVault(QStringLiteral("Left mounted"), 1, {}));
+            awaitTask(first.createVault(QStringLiteral("Left mounted"), 1, {}));
             expected = first.mountedVaults();
         }
         QCOMPARE(expected.size(), 1);
@@ -243,7 +242,7 @@ private Q_SLOTS:
         VaultStore store;
         QString thrown;
         try {
-            await(store.createVault(QStringLiteral("Unlucky"), 1, {}));
+            awaitTask(store.createVault(QStringLiteral("Unlucky"), 1, {}));
         } catch (const Failure& failure) {
             thrown = failure.description();
         }
@@ -258,25 +257,25 @@ private Q_SLOTS:
 
     void createFailuresAreThrownAndRecordNothing() {
         VaultStore store;
-        await(store.createVault(QStringLiteral("A/B"), 1, {}));
+        awaitTask(store.createVault(QStringLiteral("A/B"), 1, {}));
         const QList<EncryptedVault> before = store.vaults();
         QString thrown;
         try {
-            await(store.createVault(QStringLiteral("A-B"), 1, {}));
+            awaitTask(store.createVault(QStringLiteral("A-B"), 1, {}));
         } catch (const Failure& failure) {
             thrown = failure.description();
         }
         QCOMPARE(thrown, QStringLiteral("A vault with that name already exists."));
         QCOMPARE(store.vaults(), before);
-        await(store.lockVault(before.first()));
+        awaitTask(store.lockVault(before.first()));
     }
 
     void deleteEjectsFirst() {
         VaultStore store;
-        await(store.createVault(QStringLiteral("Doomed"), 1, {}));
+        awaitTask(store.createVault(QStringLiteral("Doomed"), 1, {}));
         const EncryptedVault vault = store.vaults().first();
         store.setStatusBanner(QStringLiteral("earlier"));
-        await(store.deleteVault(vault));
+        awaitTask(store.deleteVault(vault));
         QVERIFY(store.vaults().isEmpty());
         QVERIFY(store.mountedVaults().isEmpty());
         QVERIFY(!QFileInfo::exists(vault.bundlePath));
@@ -303,7 +302,7 @@ private Q_SLOTS:
                  0);
         QVERIFY(writeFile(inner + QStringLiteral("/keep.txt"), "keep"));
 
-        await(store.deleteVault(vault));
+        awaitTask(store.deleteVault(vault));
         QCOMPARE(store.statusBanner(),
                  std::optional<QString>(QStringLiteral("Could not remove “%1”: Device or resource busy").arg(inner)));
         QCOMPARE(store.vaults(), QList<EncryptedVault>{vault});

@@ -22,7 +22,6 @@
 #include <QPushButton>
 
 using namespace ScreenDriver;
-using VaultTest::await;
 
 namespace {
 
@@ -34,7 +33,7 @@ QString labelText(const QWidget* parent, const char* name) {
 }
 
 bool mountedBySystem(const EncryptedVault& vault) {
-    return await(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath);
+    return awaitTask(FolderVaultService::mountedVaultPaths()).contains(vault.bundlePath);
 }
 
 } // namespace
@@ -191,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_store->mountedVaults().value(journal.id))});
 
         // "Lock All" locks the mounted vaults one after another, in list order (newest first).
-        await(m_store->createVault(QStringLiteral("Receipts"), 1, QString()));
+        awaitTask(m_store->createVault(QStringLiteral("Receipts"), 1, QString()));
         const EncryptedVault receipts = m_store->vaults().first();
         QCOMPARE(m_store->mountedVaults().size(), 2);
         QTRY_VERIFY(child(m_view, "lockAllButton")->isEnabled());

@@ -9,7 +9,7 @@
 // exclusively with `mode`), which is flushed to the disk, renamed over `path`, and the folder is flushed too.
 // A reader sees the old file or the new one, never a part; on failure the old file is untouched and the
 // temporary file is gone. Throws Failure.
-void writeFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode = 0644);
+void writeFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode = 0600);
 
 // Writes all `size` bytes to the descriptor, retrying after interruptions; `what` names the file in the error.
 // Throws Failure.

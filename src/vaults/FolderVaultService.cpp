@@ -1,6 +1,7 @@
 #include "vaults/FolderVaultService.h"
 
 #include "base/AppPaths.h"
+#include "base/PrivateFolders.h"
 #include "base/SecureRandom.h"
 #include "base/ToolRunner.h"
 #include "records/Text.h"
@@ -124,7 +125,7 @@ QString vaultsDirectory() {
 }
 
 void ensureVaultsDirectory() {
-    AppPaths::ensureFolder(vaultsDirectory());
+    PrivateFolders::ensure(vaultsDirectory());
 }
 
 QString bundleFileName(const QString& trimmedName) {
@@ -132,10 +133,7 @@ QString bundleFileName(const QString& trimmedName) {
 }
 
 QString fallbackMountPoint(const QString& name) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir::cleanPath(runtime) + QStringLiteral("/Quietkeep/Volumes/") + name;
+    return PrivateFolders::runtimeFolder() + QStringLiteral("/Quietkeep/Volumes/") + name;
 }
 
 QString diskImageToolPath() {

@@ -1,0 +1,175 @@
+#include "sealing/StreamPipeline.h"
+
+#include "sealing/SealingFiles.h"
+
+#include <limits>
+
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+constexpr int buffers = 8;
+constexpr qint64 diskWriteStep = 8 << 20;
+} // namespace
+
+StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputLimit)
+    : m_input(input), m_output(output), m_names(std::move(names)), m_inputLimit(inputLimit) {
+    // Advisory, and meaningless for a pipe.
+    ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const off_t start = ::lseek(output, 0, SEEK_CUR);
+    m_outputStart = start < 0 ? 0 : start;
+    for (int i = 0; i < buffers; ++i) {
+        m_buffers.emplace_back(chunkSize, Qt::Uninitialized);
+        m_free.push_back(i);
+    }
+    m_reader = std::thread([this] { readAhead(); });
+    m_writer = std::thread([this] { writeQueued(); });
+    m_diskWriter = std::thread([this] { startDiskWrites(); });
+}
+
+StreamPipeline::~StreamPipeline() {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_reader.join();
+    m_writer.join();
+    m_diskWriter.join();
+    for (QByteArray& buffer : m_buffers)
+        ::explicit_bzero(buffer.data(), size_t(buffer.size()));
+    for (Piece& piece : m_queued)
+        ::explicit_bzero(piece.bytes.data(), size_t(piece.bytes.size()));
+}
+
+void StreamPipeline::fail(std::exception_ptr failure) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_failure)
+        m_failure = std::move(failure);
+    m_changed.notify_all();
+}
+
+void StreamPipeline::throwIfFailed() {
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+qint64 StreamPipeline::bytesRead() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_bytesRead;
+}
+
+void StreamPipeline::readAhead() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_changed.wait(guard, [this] { return m_stopping || m_failure || !m_free.empty(); });
+        if (m_stopping || m_failure)
+            return;
+        const int index = m_free.back();
+        m_free.pop_back();
+        const qint64 left = m_inputLimit < 0 ? chunkSize : m_inputLimit - m_bytesRead;
+        const qsizetype want = qsizetype(qMin<qint64>(left, chunkSize));
+        guard.unlock();
+        qsizetype got = 0;
+        try {
+            got = want > 0 ? SealingFiles::readFully(m_input, m_buffers[size_t(index)].data(), want, m_names.input) : 0;
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        guard.lock();
+        if (got == 0) {
+            m_free.push_back(index);
+            m_inputEnded = true;
+            m_changed.notify_all();
+            return;
+        }
+        m_bytesRead += got;
+        m_read.emplace_back(index, got);
+        m_changed.notify_all();
+        if (got < want) {
+            m_inputEnded = true; // the end of the input came within this chunk
+            return;
+        }
+    }
+}
+
+std::optional<StreamPipeline::Chunk> StreamPipeline::next() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [this] { return m_failure || !m_read.empty() || m_inputEnded; });
+    throwIfFailed();
+    if (m_read.empty())
+        return std::nullopt;
+    const auto [index, size] = m_read.front();
+    m_read.pop_front();
+    return Chunk{m_buffers[size_t(index)].data(), size, index};
+}
+
+void StreamPipeline::write(const Chunk& chunk) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_queued.push_back(Piece{chunk.buffer, QByteArray(), chunk.size});
+    }
+    m_changed.notify_all();
+}
+
+void StreamPipeline::write(QByteArray bytes) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const qsizetype size = bytes.size();
+        m_queued.push_back(Piece{-1, std::move(bytes), size});
+    }
+    m_changed.notify_all();
+}
+
+void StreamPipeline::finish() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [this] { return m_failure || (m_queued.empty() && m_writing == 0); });
+    throwIfFailed();
+}
+
+void StreamPipeline::writeQueued() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_changed.wait(guard, [this] { return m_stopping || !m_queued.empty(); });
+        if (m_stopping)
+            return;
+        Piece piece = std::move(m_queued.front());
+        m_queued.pop_front();
+        ++m_writing;
+        guard.unlock();
+        const char* data = piece.buffer >= 0 ? m_buffers[size_t(piece.buffer)].constData() : piece.bytes.constData();
+        try {
+            SealingFiles::writeFully(m_output, data, piece.size, m_names.output);
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        ::explicit_bzero(piece.bytes.data(), size_t(piece.bytes.size()));
+        guard.lock();
+        --m_writing;
+        m_written += piece.size;
+        if (piece.buffer >= 0)
+            m_free.push_back(piece.buffer);
+        m_changed.notify_all();
+    }
+}
+
+void StreamPipeline::startDiskWrites() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_changed.wait(guard, [this] { return m_stopping || m_written - m_diskWritesStarted >= diskWriteStep; });
+        if (m_stopping)
+            return;
+        const qint64 from = m_diskWritesStarted;
+        const qint64 upTo = m_written;
+        m_diskWritesStarted = upTo;
+        guard.unlock();
+        // Advisory: a descriptor that cannot do this (a pipe) is simply written.
+        const bool started = ::sync_file_range(m_output, m_outputStart + from, upTo - from, SYNC_FILE_RANGE_WRITE) == 0;
+        guard.lock();
+        if (!started)
+            m_diskWritesStarted = std::numeric_limits<qint64>::max() / 2;
+    }
+}

@@ -1,9 +1,11 @@
 #include "app/QuietkeepApp.h"
+#include "base/ProcessHardening.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    ProcessHardening::keepMemoryPrivate();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quietkeep"));
     QApplication::setOrganizationName(QStringLiteral("Ombrelian"));

@@ -34,3 +34,15 @@ private:
 };
 
 using SharedSecret = std::shared_ptr<const SecretText>;
+
+// Wipes a value that held a secret when the scope ends, however it ends.
+template <typename T> class WipeOnExit {
+public:
+    explicit WipeOnExit(T& value) : m_value(value) {}
+    ~WipeOnExit() { SecretMemory::wipe(m_value); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    T& m_value;
+};

@@ -1,5 +1,6 @@
 #include "secrets/PINManager.h"
 
+#include "base/SecretMemory.h"
 #include "base/SecureRandom.h"
 #include "secrets/OmbrelKeychain.h"
 
@@ -13,8 +14,11 @@ const QString saltAccount = QStringLiteral("quietkeep.pin.salt");
 const QString hashAccount = QStringLiteral("quietkeep.pin.hash");
 
 QString computeHash(const QString& pin, const QString& salt) {
-    const QByteArray digest =
-        QCryptographicHash::hash((salt + QStringLiteral("::") + pin).toUtf8(), QCryptographicHash::Sha256);
+    QString text = salt + QStringLiteral("::") + pin;
+    QByteArray bytes = text.toUtf8();
+    SecretMemory::wipe(text);
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    SecretMemory::wipe(bytes);
     return QString::fromLatin1(digest.toHex());
 }
 

@@ -168,15 +168,18 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
     auto onBiometricAuth = [weakStore, locked, allowPasswordFallback, unlock]() -> QCoro::Task<bool> {
         return authenticateThenUnlock(weakStore, locked.name, allowPasswordFallback, unlock);
     };
-    auto onVerifyPIN = [weakStore, locked, unlock](const QString& pin) {
-        if (PINManager::verifyPIN(pin)) {
+    auto onVerifyPIN = [weakStore, locked, unlock](const QString& pin) -> LockOverlay::PINVerdict {
+        const PINManager::Attempt attempt = PINManager::tryPIN(pin);
+        if (attempt.outcome == PINManager::Attempt::Outcome::accepted) {
             unlock();
             return true;
         }
-        // The prompt answers at once; the photo and the event follow on a task of their own.
-        QTimer::singleShot(
-            0, [weakStore, name = locked.name] { logDenied(weakStore, name, QStringLiteral("Wrong PIN entered")); });
-        return false;
+        // Every attempt is logged, also one refused for coming too soon. The prompt answers at once; the photo and
+        // the event follow on a task of their own.
+        const bool checked = attempt.outcome == PINManager::Attempt::Outcome::rejected;
+        const QString detail = checked ? QStringLiteral("Wrong PIN entered") : QStringLiteral("Too many wrong PINs");
+        QTimer::singleShot(0, [weakStore, name = locked.name, detail] { logDenied(weakStore, name, detail); });
+        return {false, checked, attempt.wait};
     };
     auto onCancel = [guard, pid, app] {
         activateFirstRunningFileManager();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs one test program inside a private X11 session of its own:
-#   x11-session.sh [--no-session-bus] [--screen WxH] PROGRAM [ARGS...]
+#   x11-session.sh [--no-session-bus] [--screen WxH] [--no-x-resource] PROGRAM [ARGS...]
 # - Xvfb on a free display number that the server picks itself (-displayfd), so programs run in parallel;
 # - openbox as the window manager (default configuration, no session manager), ready before PROGRAM starts;
 # - a private D-Bus session bus with no service folders (nothing is activated), so Qt starts no stray bus;
 #   --no-session-bus leaves it out (the test program's own environment then names no bus);
-# - --screen sets the size of the one screen (default 1280x800).
+# - --screen sets the size of the one screen (default 1280x800); --no-x-resource starts Xvfb without the
+#   X-Resource extension, so the server names no client's process.
 # PROGRAM sees DISPLAY, DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM=xcb (and QK_X11_SESSION_DIR, a private
 # folder that lives as long as the session). Everything started here is stopped by process id when PROGRAM
 # ends, and PROGRAM's exit code is passed on. Exit code 77 (skipped) when Xvfb, openbox or dbus-daemon is missing.
@@ -14,10 +15,12 @@ set -u
 
 session_bus=yes
 screen_size=1280x800
+xvfb_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-session-bus) session_bus=no; shift ;;
         --screen) screen_size="$2"; shift 2 ;;
+        --no-x-resource) xvfb_options+=(-extension X-Resource); shift ;;
         *) break ;;
     esac
 done
@@ -60,7 +63,7 @@ wait_for() {
     return 1
 }
 
-/usr/bin/Xvfb -displayfd 3 -screen 0 ${screen_size}x24 -nolisten tcp -noreset 3>"$session/display" \
+/usr/bin/Xvfb -displayfd 3 -screen 0 ${screen_size}x24 -nolisten tcp -noreset "${xvfb_options[@]}" 3>"$session/display" \
     >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 if ! wait_for grep -q '[0-9]' "$session/display"; then

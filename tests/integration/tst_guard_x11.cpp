@@ -426,6 +426,55 @@ private Q_SLOTS:
         QVERIFY(pinField(overlay)->isEnabled());
     }
 
+    // Another desktop entry that claims a locked app's window (its class, dropped in the user's applications and
+    // sorting first) does not let it pass: a locked entry among the claimants wins, by class or by program.
+    void aLockedEntryWinsOverOthersClaimingTheWindow_data() {
+        QTest::addColumn<QStringList>("lockedEntry");
+        QTest::newRow("the same class") << QStringList{"Name=Locked Thing", "Exec=/bin/false",
+                                                       "StartupWMClass=QkShared"};
+        QTest::newRow("its program") << QStringList{"Name=Locked Thing",
+                                                    "Exec=\"" + X11Test::testWindowProgram() + "\""};
+    }
+    void aLockedEntryWinsOverOthersClaimingTheWindow() {
+        QFETCH(QStringList, lockedEntry);
+        const QString decoy = QStringLiteral("aaa.decoy");
+        const QString locked = QStringLiteral("zzz.locked");
+        X11Test::writeDesktopEntry(m_applications, decoy, {"Name=Decoy", "Exec=/bin/false", "StartupWMClass=QkShared"});
+        X11Test::writeDesktopEntry(m_applications, locked, lockedEntry);
+        auto store = lockedStore({locked});
+        QCOMPARE(store->lockedApps().size(), 1);
+        TestWindow::Options options;
+        options.netWmPid = true;
+        options.wmInstance = QStringLiteral("qkshared");
+        options.wmClass = QStringLiteral("QkShared");
+        TestWindow window(options);
+        QVERIFY(window.start());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(window.pid()), 5000);
+        QTRY_COMPARE(panelTitle(Access::overlay(*store)), QStringLiteral("Locked Thing is Locked"));
+        QTRY_VERIFY(X11Test::isIconic(window.windows().first()));
+        store.reset(); // continues it
+        QVERIFY(isRunning(window.pid()));
+    }
+
+    // A relocked app (here by the screen-lock trigger's first step) that comes back to the front at once, before
+    // the front could have moved on, is stopped and prompted like any other return.
+    void aRelockedAppComingBackAtOnceIsLockedAgain() {
+        auto store = lockedStore({editor});
+        store->markAppUnlocked(editor, QStringLiteral("Editor"));
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_COMPARE(X11Test::activeWindow(), client.window());
+        QTest::qWait(300);
+        QVERIFY(isRunning(client.pid()));
+        QVERIFY(!Access::overlay(*store).promptPanel());
+
+        store->lockAllApps(false);
+        Workspace::shared().activate(Workspace::shared().runningApplications(editor).first());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(client.pid()), 5000);
+        QTRY_VERIFY(promptIsUp(Access::overlay(*store), true));
+        QTRY_VERIFY(X11Test::isIconic(client.window()));
+    }
+
     // With intruder photos on, a denial carries the photo taken for it.
     void wrongPINTakesIntruderPhoto() {
         IntruderCameraService::shared().setCameraForTesting(std::make_unique<GeneratedFrameCamera>());

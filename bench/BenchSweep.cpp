@@ -1,7 +1,7 @@
 // quietkeep-bench sweep [REPEATS]: the CPU cost of one window-close sweep of the guard, first with nothing open,
 // then with 10 opened items (5 files, 5 folders) and 2 mounted vaults that a child process keeps in use, so every
 // sweep examines all 12 and relocks none. The cost is this process's CPU time (CLOCK_PROCESS_CPUTIME_ID) plus
-// that of the lister runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
+// that of any tool runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
 // data and runtime folder of its own; the vaults are real gocryptfs volumes where /dev/fuse can be opened, else
 // plain folders stand in for their mount points (said in the output).
 #include "BenchCommand.h"
@@ -123,6 +123,15 @@ private:
     bool m_ready = false;
 };
 
+// Creates and mounts a vault; a failure shows as a missing mount (QCoro::waitFor must not see an exception).
+QCoro::Task<> createVault(VaultStore& store, QString name) {
+    try {
+        co_await store.createVault(name, 1, QStringLiteral("bench passphrase"));
+    } catch (const std::exception& failure) {
+        QTextStream(stderr) << "sweep: " << name << ": " << failure.what() << '\n';
+    }
+}
+
 int runSweepBench(const QStringList& args) {
     const int repeats = args.isEmpty() ? 20 : args.first().toInt();
     if (repeats < 1) {
@@ -140,6 +149,10 @@ int runSweepBench(const QStringList& args) {
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+#ifdef QK_BENCH_DISKIMAGE_TOOL
+    if (qEnvironmentVariableIsEmpty("QK_DISKIMAGE_TOOL"))
+        qputenv("QK_DISKIMAGE_TOOL", QK_BENCH_DISKIMAGE_TOOL); // the tool built with the benchmark
+#endif
 
     // Creating a vault opens its volume; here nothing is opened on the desktop.
     UrlOpener::setHandlerForTesting([](const QUrl&) {});
@@ -180,7 +193,7 @@ int runSweepBench(const QStringList& args) {
         const bool realVaults = fuseUsable();
         if (realVaults) {
             for (const QString& name : {QStringLiteral("Bench One"), QStringLiteral("Bench Two")})
-                QCoro::waitFor(store.createVault(name, 1, QStringLiteral("bench passphrase")));
+                QCoro::waitFor(createVault(store, name));
         } else {
             QList<EncryptedVault> vaults;
             QHash<QUuid, QString> mounted;
@@ -221,7 +234,7 @@ int runSweepBench(const QStringList& args) {
                 out() << "sweep busy: " << repeats << " sweeps of 10 opened items (5 files, 5 folders of 20 files) and"
                       << " 2 " << (realVaults ? "mounted gocryptfs vaults" : "stand-in folders for vaults")
                       << ", all in use; per sweep: " << busy.selfMs << " ms CPU in the program, " << busy.childrenMs
-                      << " ms CPU in its 12 lsof runs, " << busy.wallMs << " ms wall\n";
+                      << " ms CPU in tools it ran, " << busy.wallMs << " ms wall\n";
                 if (!allOpen) {
                     QTextStream(stderr) << "sweep: something in use was relocked\n";
                     status = 1;

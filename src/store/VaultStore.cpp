@@ -82,7 +82,9 @@ void readInt(const Json& object, const char* key, qint64& field) {
 
 // Decodes the whole file or throws: any value of the wrong form makes nothing of it usable.
 PersistedState decodeState(const QByteArray& bytes) {
-    const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (root.is_discarded())
+        throw JsonShapeError("the state file is no JSON the parser takes");
     const Json& o = object(root, "state");
     PersistedState state;
     state.lockedApps = readList<LockedApp>(o, "lockedApps");

@@ -131,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("top level array") << QByteArray(R"([{"hideDockIcon":false}])");
         QTest::newRow("invalid JSON") << QByteArray(R"({"hideDockIcon":false,)");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"hideDockIcon\":false,\"lockedApps\":[{\"id\":\"\xff\"}]}");
+        QTest::newRow("number beyond a double") << QByteArray(R"({"hideDockIcon":false,"gracePeriodMinutes":1e400})");
     }
     void anyWrongValueMakesTheWholeFileUnusable() {
         QFETCH(QByteArray, content);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -197,6 +198,12 @@ QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, i
     throw fileLockerFailure(FileLockerError::archiveFailed, text);
 }
 
+// Closes the last descriptor of a removed file on the worker pool: releasing a large file's storage can keep the
+// disk busy for a while (discard), and the removal is complete without waiting for it.
+void closeLater(UniqueFd fd) {
+    QThreadPool::globalInstance()->start([fd = fd.release()] { ::close(fd); });
+}
+
 // The file at `path` sealed into a new container at `containerPath`, then removed while it is still what was read.
 void sealFile(const QString& path, const QString& containerPath, const QUuid& id, const SharedSecret& passphrase) {
     const Folder held = HeldFolder::open(parentOf(path));
@@ -224,6 +231,7 @@ void sealFile(const QString& path, const QString& containerPath, const QUuid& id
         !removeFileIfUnchanged(folder.fd(), name, read, quoted(path)))
         throw keptBeside(path, containerPath);
     flushFolder(folder);
+    closeLater(std::move(source));
 }
 
 // A folder about to be archived: its parent held, and every file and folder in it as it is now.
@@ -316,12 +324,13 @@ struct Restore {
             throw fileLockerFailure(FileLockerError::folderMoved, destinationFolder->path());
     }
     // The container goes once the item is in place, and only while it is still the container that was read.
-    void removeContainer() const {
+    void removeContainer() {
         const HeldFolder& folder = *containerFolder;
         if (!removeFileIfUnchanged(folder.fd(), nativeName(nameOf(containerPath)), containerIdentity,
                                    quoted(containerPath)))
             throw containerKept(containerPath, destination);
         flushFolder(folder);
+        closeLater(std::move(container));
     }
 };
 

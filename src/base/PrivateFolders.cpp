@@ -21,9 +21,9 @@ QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// Opens the folder itself, never what a link at its place points to.
+// Opens the folder, or the folder a link at its place leads to: the owner check applies to what was opened.
 int openFolder(const QString& path) {
-    return ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 } // namespace
@@ -76,7 +76,7 @@ QString runtimeFolder() {
         throw Failure(QStringLiteral("There is no private runtime folder: XDG_RUNTIME_DIR is not set to an absolute "
                                      "path."));
     struct stat info {};
-    if (::lstat(native(path).constData(), &info) != 0)
+    if (::stat(native(path).constData(), &info) != 0)
         throw systemFailure(QStringLiteral("The runtime folder “%1” cannot be used").arg(path), errno);
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700)
         throw Failure(QStringLiteral("The runtime folder “%1” cannot be used: it must be a folder of this user with "

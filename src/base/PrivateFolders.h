@@ -6,15 +6,16 @@
 // Qt Core only, so that quietkeep-diskimage shares it.
 namespace PrivateFolders {
 
-// Creates `path` and every missing folder above it with mode 0700. The folder itself, new or not, must be a folder
-// (not a link) of this user, and ends with no permissions for group and others. Throws Failure otherwise.
+// Creates `path` and every missing folder above it with mode 0700. The folder itself, new or not (or the one a link
+// at its place leads to), must be this user's, and ends with no permissions for group and others. Throws Failure
+// otherwise.
 void ensure(const QString& path);
 
 // When `path` exists and is this user's, takes away every permission of group and others; nothing else.
 void tightenIfPresent(const QString& path);
 
-// The user's runtime folder, $XDG_RUNTIME_DIR: set, absolute, and a folder (not a link) of this user with mode
-// 0700. Throws Failure otherwise.
+// The user's runtime folder, $XDG_RUNTIME_DIR: set, absolute, and a folder of this user with mode 0700. Throws
+// Failure otherwise.
 QString runtimeFolder();
 
 } // namespace PrivateFolders

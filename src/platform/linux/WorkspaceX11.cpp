@@ -294,6 +294,17 @@ void Workspace::Backend::readEvents() {
 }
 
 void Workspace::Backend::handle(xcb_generic_event_t* event) {
+    // A window that is destroyed is forgotten at once: the X server may give its id to a new window of another
+    // client before the window manager's next client list, and that window must be looked at as a new one.
+    if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+        const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+        if (m_listedWindows.remove(window)) {
+            removeWindow(window);
+            if (m_active)
+                refreshActiveWindow(false); // it may have been the active window
+        }
+        return;
+    }
     // Errors of requests on windows that vanished meanwhile arrive here as events; they need nothing.
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
@@ -388,7 +399,7 @@ QList<Workspace::Backend::WindowFacts> Workspace::Backend::identify(const QList<
         xcb_get_property_cookie_t pid, windowClass, gtkID, machine;
         xcb_res_query_client_ids_cookie_t client{};
     };
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     QList<Cookies> cookies;
     for (xcb_window_t window : windows) {
         // Watch first, then read, so that a change made in between is not missed.

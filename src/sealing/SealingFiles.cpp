@@ -171,19 +171,6 @@ qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what) {
     return done;
 }
 
-void writeFully(int fd, const char* data, qsizetype size, const QString& what) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw systemFailure(QStringLiteral("Could not write %1").arg(what), errno);
-        }
-        data += written;
-        size -= written;
-    }
-}
-
 void flushFile(int fd, const QString& what) {
     if (::fsync(fd) != 0)
         throw systemFailure(QStringLiteral("Could not write %1 to the disk").arg(what), errno);

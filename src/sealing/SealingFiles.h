@@ -42,10 +42,9 @@ private:
     int m_fd = -1;
 };
 
-// Reads up to `size` bytes (fewer only at the end of the input); 0 means the end. Writes all `size` bytes. `what`
-// names the file in errors as a phrase: "the container “/home/ann/a.pdf.qkeep”".
+// Reads up to `size` bytes (fewer only at the end of the input); 0 means the end. `what` names the file in errors as
+// a phrase: "the container “/home/ann/a.pdf.qkeep”" (writeAll() of base/AtomicFile.h writes alike).
 qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what);
-void writeFully(int fd, const char* data, qsizetype size, const QString& what);
 void flushFile(int fd, const QString& what);
 
 // A file's content and place at one moment: a save that puts a new file under the name, a write, a truncation or a

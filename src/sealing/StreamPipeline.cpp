@@ -1,5 +1,6 @@
 #include "sealing/StreamPipeline.h"
 
+#include "base/AtomicFile.h"
 #include "sealing/SealingFiles.h"
 
 #include <limits>
@@ -141,7 +142,7 @@ void StreamPipeline::writeQueued() {
         guard.unlock();
         const char* data = piece.buffer >= 0 ? m_buffers[size_t(piece.buffer)].constData() : piece.bytes.constData();
         try {
-            SealingFiles::writeFully(m_output, data, piece.size, m_names.output);
+            writeAll(m_output, data, piece.size, m_names.output);
         } catch (...) {
             fail(std::current_exception());
             return;

@@ -1,12 +1,16 @@
 #include "sealing/StreamPipeline.h"
 
 #include "base/AtomicFile.h"
+#include "base/Failure.h"
 #include "sealing/SealingFiles.h"
 
 #include <limits>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -20,10 +24,13 @@ StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputL
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
     const off_t start = ::lseek(output, 0, SEEK_CUR);
     m_outputStart = start < 0 ? 0 : start;
-    for (int i = 0; i < buffers; ++i) {
-        m_buffers.emplace_back(chunkSize, Qt::Uninitialized);
+    m_buffersSize = size_t(buffers) * size_t(chunkSize);
+    void* mapping = ::mmap(nullptr, m_buffersSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        throw systemFailure(QStringLiteral("Could not set aside memory for %1").arg(m_names.output), errno);
+    m_buffers = static_cast<char*>(mapping);
+    for (int i = 0; i < buffers; ++i)
         m_free.push_back(i);
-    }
     m_reader = std::thread([this] { readAhead(); });
     m_writer = std::thread([this] { writeQueued(); });
     m_diskWriter = std::thread([this] { startDiskWrites(); });
@@ -38,8 +45,8 @@ StreamPipeline::~StreamPipeline() {
     m_reader.join();
     m_writer.join();
     m_diskWriter.join();
-    for (QByteArray& buffer : m_buffers)
-        ::explicit_bzero(buffer.data(), size_t(buffer.size()));
+    ::explicit_bzero(m_buffers, m_buffersSize);
+    ::munmap(m_buffers, m_buffersSize);
     for (Piece& piece : m_queued)
         ::explicit_bzero(piece.bytes.data(), size_t(piece.bytes.size()));
 }
@@ -74,7 +81,7 @@ void StreamPipeline::readAhead() {
         guard.unlock();
         qsizetype got = 0;
         try {
-            got = want > 0 ? SealingFiles::readFully(m_input, m_buffers[size_t(index)].data(), want, m_names.input) : 0;
+            got = want > 0 ? SealingFiles::readFully(m_input, buffer(index), want, m_names.input) : 0;
         } catch (...) {
             fail(std::current_exception());
             return;
@@ -104,7 +111,7 @@ std::optional<StreamPipeline::Chunk> StreamPipeline::next() {
         return std::nullopt;
     const auto [index, size] = m_read.front();
     m_read.pop_front();
-    return Chunk{m_buffers[size_t(index)].data(), size, index};
+    return Chunk{buffer(index), size, index};
 }
 
 void StreamPipeline::write(const Chunk& chunk) {
@@ -140,7 +147,7 @@ void StreamPipeline::writeQueued() {
         m_queued.pop_front();
         ++m_writing;
         guard.unlock();
-        const char* data = piece.buffer >= 0 ? m_buffers[size_t(piece.buffer)].constData() : piece.bytes.constData();
+        const char* data = piece.buffer >= 0 ? buffer(piece.buffer) : piece.bytes.constData();
         try {
             writeAll(m_output, data, piece.size, m_names.output);
         } catch (...) {

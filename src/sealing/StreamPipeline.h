@@ -56,6 +56,7 @@ private:
         qsizetype size = 0;
     };
 
+    char* buffer(int index) const { return m_buffers + size_t(index) * size_t(chunkSize); }
     void readAhead();
     void writeQueued();
     void startDiskWrites();
@@ -68,7 +69,9 @@ private:
     qint64 m_inputLimit;
     qint64 m_outputStart = 0;
 
-    std::vector<QByteArray> m_buffers;
+    char* m_buffers = nullptr; // the chunk buffers, one mapping of their own: the plaintext stays out of the heap,
+                               // and the memory goes back to the system at the end
+    size_t m_buffersSize = 0;
     mutable std::mutex m_lock; // guards everything below
     std::condition_variable m_changed;
     std::vector<int> m_free;

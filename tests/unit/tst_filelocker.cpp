@@ -517,24 +517,35 @@ private Q_SLOTS:
         QCOMPARE(plaintextOf(item), largeContent('a'));
     }
 
-    // A file the archiver has already read is written to before the folder is removed: the folder stays.
-    void aWriteAfterTheArchiverReadIsKept() {
+    // A file in a folder is written to while the archiver reads it (its "file changed as we read it" fails the
+    // sealing) or after it read it, before the folder is removed (the folder stays beside the container).
+    void aWriteDuringArchivingIsKept_data() {
+        QTest::addColumn<uint>("event");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("containerKept");
+        QTest::newRow("while it is read") << uint(IN_ACCESS) << "file changed as we read it" << false;
+        QTest::newRow("once it was read") << uint(IN_CLOSE_NOWRITE) << "changed while it was being locked" << true;
+    }
+    void aWriteDuringArchivingIsKept() {
+        QFETCH(uint, event);
+        QFETCH(QString, failure);
+        QFETCH(bool, containerKept);
         writeFile(path("Album/big.bin"), largeContent('b'));
         writeFile(path("Album/small.txt"), "small");
-        QString failure;
+        QString failed;
         {
-            OnFileEvent writer(path("Album"), QStringLiteral("big.bin"), IN_CLOSE_NOWRITE, [this] {
+            OnFileEvent writer(path("Album"), QStringLiteral("big.bin"), event, [this] {
                 QFile file(path("Album/big.bin"));
                 if (file.open(QIODevice::Append))
                     file.write("appended");
             });
-            failure = failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("Album"))));
+            failed = failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("Album"))));
             QVERIFY(writer.fired());
         }
-        QVERIFY2(failure.contains(QStringLiteral("changed while it was being locked")), qPrintable(failure));
+        QVERIFY2(failed.contains(failure), qPrintable(failed));
         QVERIFY(readFile(path("Album/big.bin")).endsWith("appended"));
         QCOMPARE(readFile(path("Album/small.txt")), QByteArray("small"));
-        QVERIFY(QFileInfo(path("Album.qkeep")).isFile());
+        QCOMPARE(QFileInfo(path("Album.qkeep")).isFile(), containerKept);
     }
 
     // A folder above the item is swapped for a link to another folder while the item is sealed: nothing in the

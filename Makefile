@@ -4,7 +4,9 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test clean format format-check
+PREFIX ?= /usr/local
+
+.PHONY: all deps build run test screenshots clean format format-check install uninstall package icons
 
 all: build
 
@@ -25,6 +27,10 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
 
+# Renders every registered screen, sheet and kit sheet offscreen, light and dark, to $(BUILD)/screenshots/.
+screenshots: build
+	$(BUILD)/tools/screenshots/quietkeep-screenshots $(BUILD)/screenshots
+
 clean:
 	rm -rf $(BUILD)
 
@@ -35,3 +41,23 @@ format:
 
 format-check:
 	@clang-format --dry-run -Werror $(FORMAT_SOURCES)
+
+# Installs the programs and the desktop integration under PREFIX (staged below DESTDIR when it is set); `uninstall`
+# removes what the last install put there. `package` builds a .deb for /usr in $(BUILD).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	xargs -r -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	-update-mime-database $(PREFIX)/share/mime
+	-update-desktop-database -q $(PREFIX)/share/applications
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Renders the icon's PNGs from its SVG; they are committed.
+icons: build
+	for size in 16 24 32 48 64 128 256 512; do \
+		$(BUILD)/tools/icons/quietkeep-render-icon packaging/icons/com.ombrelian.quietkeep.svg packaging/icons $$size; \
+	done
+	cp packaging/icons/256.png packaging/icons/QuietkeepIcon.png

@@ -25,4 +25,8 @@ namespace Bench {
 // Standard output and standard error as text streams, shared by every command.
 QTextStream& out();
 QTextStream& err();
+
+// Runs `command` with `args` again inside the tests' private X session (tests/harness/x11-session.sh with
+// `sessionOptions`); returns only when that cannot be done, after saying why, with 1.
+int runInX11Session(const char* command, const QStringList& sessionOptions, const QStringList& args);
 } // namespace Bench

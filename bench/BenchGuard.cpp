@@ -217,31 +217,9 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Without a display: the same command again inside a private X session of its own.
-int runInPrivateSession(const QStringList& args) {
-#ifdef QK_BENCH_X11_SESSION
-    const QByteArray harness = QK_BENCH_X11_SESSION;
-    if (::access(harness.constData(), X_OK) == 0) {
-        std::vector<QByteArray> words{harness, QCoreApplication::applicationFilePath().toLocal8Bit(), "guard"};
-        for (const QString& arg : args)
-            words.push_back(arg.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-    }
-#endif
-    Q_UNUSED(args);
-    err() << "quietkeep-bench guard needs an X11 display with a window manager "
-             "(run it inside tests/harness/x11-session.sh)"
-          << Qt::endl;
-    return 1;
-}
-
 int guard(const QStringList& args) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return runInPrivateSession(args);
+        return Bench::runInX11Session("guard", {}, args);
     bool ok = true;
     const int activations = args.isEmpty() ? defaultActivations : args.first().toInt(&ok);
     if (!ok || activations < 1 || args.size() > 1) {

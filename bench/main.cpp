@@ -7,6 +7,9 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 std::map<QString, BenchCommand*>& registry() {
@@ -43,6 +46,29 @@ QTextStream& Bench::out() {
 QTextStream& Bench::err() {
     static QTextStream stream(stderr);
     return stream;
+}
+
+int Bench::runInX11Session(const char* command, const QStringList& sessionOptions, const QStringList& args) {
+#ifdef QK_BENCH_X11_SESSION
+    const QByteArray harness = QK_BENCH_X11_SESSION;
+    if (::access(harness.constData(), X_OK) == 0) {
+        std::vector<QByteArray> words{harness};
+        for (const QString& option : sessionOptions)
+            words.push_back(option.toLocal8Bit());
+        words.push_back(QCoreApplication::applicationFilePath().toLocal8Bit());
+        words.push_back(command);
+        for (const QString& arg : args)
+            words.push_back(arg.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+    }
+#endif
+    err() << "quietkeep-bench " << command << " needs an X11 display with a window manager (run it inside "
+          << "tests/harness/x11-session.sh " << sessionOptions.join(QLatin1Char(' ')) << ")" << Qt::endl;
+    return 1;
 }
 
 int main(int argc, char** argv) {

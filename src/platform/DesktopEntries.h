@@ -29,4 +29,8 @@ QList<Entry> scan();
 // One entry file read on its own (the same rules); nothing when it is not a listed application.
 std::optional<Entry> readFile(const QString& path);
 
+// An entry file the user chose: any entry with Exec, also one that NoDisplay or Hidden keeps out of the
+// listing. Nothing when the file is not a ".desktop" file, cannot be read or has no Exec.
+std::optional<Entry> readChosenFile(const QString& path);
+
 } // namespace DesktopEntries

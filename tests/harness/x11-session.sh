@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs one test program inside a private X11 session of its own:
-#   x11-session.sh [--no-session-bus] [--screen WxH] [--no-x-resource] PROGRAM [ARGS...]
+#   x11-session.sh [--no-session-bus] [--screen WxH] [--tray] [--no-x-resource] PROGRAM [ARGS...]
 # - Xvfb on a free display number that the server picks itself (-displayfd), so programs run in parallel;
 # - openbox as the window manager (default configuration, no session manager), ready before PROGRAM starts;
 # - a private D-Bus session bus with no service folders (nothing is activated), so Qt starts no stray bus;
 #   --no-session-bus leaves it out (the test program's own environment then names no bus);
-# - --screen sets the size of the one screen (default 1280x800); --no-x-resource starts Xvfb without the
-#   X-Resource extension, so the server names no client's process.
+# - --screen sets the size of the one screen (default 1280x800);
+# - --tray adds a system tray (XEmbed): trayer along the top edge, right-aligned, as wide as its icons; PROGRAM
+#   then also sees QK_X11_TRAY=1 (exit code 77 when trayer is missing);
+# - --no-x-resource starts Xvfb without the X-Resource extension, so the server names no client's process.
 # PROGRAM sees DISPLAY, DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM=xcb (and QK_X11_SESSION_DIR, a private
 # folder that lives as long as the session). Everything started here is stopped by process id when PROGRAM
 # ends, and PROGRAM's exit code is passed on. Exit code 77 (skipped) when Xvfb, openbox or dbus-daemon is missing.
@@ -15,17 +17,21 @@ set -u
 
 session_bus=yes
 screen_size=1280x800
+tray=no
 xvfb_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-session-bus) session_bus=no; shift ;;
         --screen) screen_size="$2"; shift 2 ;;
+        --tray) tray=yes; shift ;;
         --no-x-resource) xvfb_options+=(-extension X-Resource); shift ;;
         *) break ;;
     esac
 done
 
-for tool in /usr/bin/Xvfb /usr/bin/openbox /usr/bin/dbus-daemon /usr/bin/xprop; do
+tools=(/usr/bin/Xvfb /usr/bin/openbox /usr/bin/dbus-daemon /usr/bin/xprop)
+[ "$tray" = no ] || tools+=(/usr/bin/trayer /usr/bin/xwininfo)
+for tool in "${tools[@]}"; do
     if [ ! -x "$tool" ]; then
         echo "x11-session: $tool is missing, skipping" >&2
         exit 77
@@ -108,6 +114,18 @@ if ! wait_for wm_ready; then
     echo "x11-session: openbox did not start" >&2
     cat "$session/openbox.log" >&2
     exit 1
+fi
+
+if [ "$tray" = yes ]; then
+    /usr/bin/trayer --edge top --align right --widthtype request --height 24 >"$session/trayer.log" 2>&1 &
+    pids+=($!)
+    tray_ready() { /usr/bin/xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; }
+    if ! wait_for tray_ready; then
+        echo "x11-session: trayer did not start" >&2
+        cat "$session/trayer.log" >&2
+        exit 1
+    fi
+    export QK_X11_TRAY=1
 fi
 
 export QT_QPA_PLATFORM=xcb

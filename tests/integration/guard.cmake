@@ -13,10 +13,10 @@ qk_add_test(tst_guard_auth_x11 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_auth_
     LABELS integration x11 TIMEOUT 120)
 add_dependencies(tst_guard_auth_x11 qk-test-window)
 
-# The program itself, ended by a termination signal while it holds a locked app stopped.
+# The program itself, ended by a termination signal or a shutdown while it holds a locked app stopped.
 qk_add_test(tst_guard_termination SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_termination.cpp
     ENVIRONMENT "QK_TEST_WINDOW=$<TARGET_FILE:qk-test-window>;QK_PROGRAM=$<TARGET_FILE:quietkeep>"
-    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh ${CMAKE_SOURCE_DIR}/tests/harness/private-buses.sh --system
     LABELS integration x11 TIMEOUT 120)
 add_dependencies(tst_guard_termination qk-test-window quietkeep)
 

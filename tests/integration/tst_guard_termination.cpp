@@ -1,8 +1,10 @@
 // The program itself (the quietkeep binary in a private X session) continues the locked app it stopped when it
-// is ended by SIGTERM, SIGINT or SIGHUP: each signal is a clean quit, not a death with a stopped process left.
+// is ended by SIGTERM, SIGINT or SIGHUP, or when the login manager announces a shutdown: each is a clean quit at
+// once, not a death with a stopped process left. The login manager is python3-dbusmock's on a private system bus.
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/GuardTestSupport.h"
+#include "support/SessionBusTestSupport.h"
 #include "support/TestMain.h"
 
 #include <csignal>
@@ -11,49 +13,37 @@ namespace {
 
 const QString editor = QStringLiteral("org.quietkeep.test.Editor");
 
-// The program, ended in any case when the case ends.
-class Program {
-public:
-    ~Program() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool start() {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        // Up once one of its windows is mapped.
-        return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(m_process.processId())},
-                                15);
-    }
-    pid_t pid() const { return pid_t(m_process.processId()); }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
+SessionBusTest::Emission prepareForShutdown() {
+    return {QStringLiteral("system"),
+            SessionBusTest::login1,
+            SessionBusTest::managerPath,
+            SessionBusTest::managerInterface,
+            QStringLiteral("PrepareForShutdown"),
+            {true}};
+}
 
 } // namespace
 
 class GuardTerminationTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<SessionBusTest::BusService> m_loginManager;
+
 private Q_SLOTS:
     void initTestCase() {
         if (!X11Test::displayAvailable())
             QSKIP("needs the X11 session of tests/harness/x11-session.sh");
         QVERIFY(QFile::exists(qEnvironmentVariable("QK_PROGRAM")));
+        m_loginManager = SessionBusTest::startLoginManager(false);
+        QVERIFY2(m_loginManager, "needs tests/harness/private-buses.sh --system");
     }
 
     void terminationSignalResumesStoppedApp_data() {
-        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("signalNumber"); // 0: the login manager announces a shutdown
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("shutdown") << 0;
     }
     void terminationSignalResumesStoppedApp() {
         QFETCH(int, signalNumber);
@@ -67,7 +57,7 @@ private Q_SLOTS:
         }
         PINManager::setPIN(QStringLiteral("2468"));
 
-        Program program;
+        ProgramRun program;
         QVERIFY(program.start());
         TestWindow::Options options;
         options.netWmPid = true;
@@ -76,7 +66,14 @@ private Q_SLOTS:
         QVERIFY(client.start());
         QTRY_VERIFY_WITH_TIMEOUT(GuardTest::isStopped(client.pid()), 10000);
 
-        ::kill(program.pid(), signalNumber);
+        if (signalNumber) {
+            ::kill(program.pid(), signalNumber);
+        } else {
+            // Only the login manager itself is listened to.
+            SessionBusTest::emitForged(prepareForShutdown());
+            QVERIFY(!program.process().waitForFinished(500));
+            QVERIFY(SessionBusTest::emitFromOwner(prepareForShutdown()));
+        }
         QVERIFY(program.process().waitForFinished(10000));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         const bool running = GuardTest::isRunning(client.pid());

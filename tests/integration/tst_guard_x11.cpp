@@ -101,21 +101,6 @@ void saveScreenshot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-// xdotool while our event loop runs, for keys whose modifiers are read when the program acts on them.
-bool xdotoolWhileRunning(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("5"),
-                              QStringLiteral("/usr/bin/xdotool")} +
-                      arguments);
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 8000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // Still iconified after the delayed re-hides have run, and running.
 bool staysHiddenAndRuns(const Client& client) {
     QTest::qWait(500);
@@ -250,7 +235,7 @@ private Q_SLOTS:
             saveScreenshot(QStringLiteral("guard-decoy"));
         const QStringList keys = alt ? QStringList{"keydown", "alt", "key", "Return", "sleep", "0.4", "keyup", "alt"}
                                      : QStringList{"key", "Return"};
-        QVERIFY(xdotoolWhileRunning(keys));
+        QVERIFY(X11Test::xdotoolWhileRunning(keys)); // the modifiers are read when the program acts
         if (alt) {
             QTRY_VERIFY(promptIsUp(overlay, true));
             QVERIFY(pinField(overlay));

@@ -3,13 +3,13 @@
 // the other program, also with no shield (the decoy), and the grab ends with the overlay.
 // With QK_OVERLAY_SCREENSHOTS=<folder> the test saves pictures of the shield, the prompt and the decoy there.
 #include "support/TestMain.h"
+#include "support/X11TestSupport.h"
 #include "ui/auth/AuthDialogs.h"
 #include "ui/lock/FakeCrashAlertView.h"
 #include "ui/lock/LockOverlayController.h"
 #include "ui/lock/LockOverlayView.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,18 +25,7 @@ namespace {
 // Runs xdotool, bounded in time (a window that refuses focus makes some of its calls hang), while our event loop
 // keeps running: the overlay handles each event as it comes, as it would for a person at the keyboard.
 bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("5"), QStringLiteral("/usr/bin/xdotool")} + arguments);
-    QDeadlineTimer deadline(8000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return X11Test::xdotoolWhileRunning(arguments);
 }
 
 QString windowIdText(WId id) {

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <xcb/xcb.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +81,20 @@ bool xdotool(const QStringList& arguments, int seconds) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+bool xdotoolWhileRunning(const QStringList& arguments, int seconds) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
+                              QStringLiteral("/usr/bin/xdotool")} +
+                      arguments);
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, (seconds + 3) * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 quint32 activeWindow() {
     auto reply = property(root(), "_NET_ACTIVE_WINDOW");
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
@@ -106,6 +123,30 @@ void setRootWindowList(const char* name, const QList<quint32>& windows) {
 }
 
 } // namespace X11Test
+
+ProgramRun::~ProgramRun() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool ProgramRun::start() {
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(qEnvironmentVariable("QK_PROGRAM"), {});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    return X11Test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), QString::number(m_process.processId())},
+                            15);
+}
+
+bool ProgramRun::quit() {
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    ::kill(pid(), SIGTERM);
+    return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit;
+}
 
 TestWindow::TestWindow(Options options) : m_options(std::move(options)) {}
 

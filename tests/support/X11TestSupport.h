@@ -24,6 +24,8 @@ QString testWindowProgram();
 
 // Runs /usr/bin/xdotool with the arguments; it is killed after `seconds`. True when it exited with 0.
 bool xdotool(const QStringList& arguments, int seconds = 5);
+// The same while the event loop runs, so the program handles each event as it comes (as for a person's input).
+bool xdotoolWhileRunning(const QStringList& arguments, int seconds = 5);
 
 quint32 activeWindow();          // _NET_ACTIVE_WINDOW of the root window, 0 when none
 bool isIconic(quint32 window);   // its WM_STATE is IconicState
@@ -32,6 +34,25 @@ bool isViewable(quint32 window); // mapped on the screen
 void setRootWindowList(const char* property, const QList<quint32>& windows);
 
 } // namespace X11Test
+
+// One run of the quietkeep program (QK_PROGRAM, from $<TARGET_FILE:quietkeep>); killed (and reaped) when destroyed.
+class ProgramRun {
+public:
+    ProgramRun() = default;
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Starts it without arguments and waits up to 15 s for one of its windows to be mapped.
+    bool start();
+    // Ends it with SIGTERM, its own clean quit; true when it exited normally within 10 s.
+    bool quit();
+    pid_t pid() const { return pid_t(m_process.processId()); }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
 
 // One run of the test window program; killed (and reaped) when destroyed.
 class TestWindow {

@@ -43,10 +43,23 @@ class SymbolIconsTest : public QObject {
 private Q_SLOTS:
     void everySymbolHasAnInstalledIcon() {
         QVERIFY(!SymbolIcons::table().isEmpty());
+        QSet<QString> names;
         for (const SymbolIcons::Symbol& symbol : SymbolIcons::table()) {
             const QString name = QString::fromLatin1(symbol.name);
-            QVERIFY2(SymbolIcons::iconName(name).endsWith(QLatin1String("-symbolic")), symbol.name);
-            QVERIFY2(QFileInfo::exists(SymbolIcons::iconFile(SymbolIcons::iconName(name))), symbol.iconName);
+            QVERIFY2(!names.contains(name), symbol.name); // one row per symbol
+            names.insert(name);
+            if (symbol.layers == SymbolIcons::Layers::halfCircle) {
+                QCOMPARE(SymbolIcons::iconName(name), QString()); // drawn in code
+            } else {
+                QVERIFY2(SymbolIcons::iconName(name).endsWith(QLatin1String("-symbolic")), symbol.name);
+                QVERIFY2(QFileInfo::exists(SymbolIcons::iconFile(SymbolIcons::iconName(name))), symbol.iconName);
+            }
+            const QString badge = QString::fromLatin1(symbol.badgeIconName);
+            QCOMPARE(symbol.layers == SymbolIcons::Layers::badged, !badge.isEmpty());
+            if (!badge.isEmpty()) {
+                QVERIFY2(badge.endsWith(QLatin1String("-symbolic")), symbol.badgeIconName);
+                QVERIFY2(QFileInfo::exists(SymbolIcons::iconFile(badge)), symbol.badgeIconName);
+            }
             const Census drawn = census(SymbolIcons::image(name, 32, Qt::red, Qt::blue));
             QVERIFY2(!drawn.opaque.isEmpty(), symbol.name);
             QVERIFY2(drawn.transparent > 0, symbol.name);
@@ -91,6 +104,52 @@ private Q_SLOTS:
         const Census cut = census(SymbolIcons::image(QStringLiteral("lock.circle.fill"), 44, QColor(accent)));
         QCOMPARE(cut.opaque.value(qRgb(255, 255, 255)), 0);
         QVERIFY(cut.transparent > drawn.transparent + 50);
+    }
+
+    void combinedSymbolsCarryABadgeLowerRight() {
+        const QRgb base = qRgb(200, 0, 0);
+        const QRgb badge = qRgb(0, 0, 200);
+        const QImage folder = SymbolIcons::image(QStringLiteral("folder.fill"), 48, QColor(base));
+        const QImage combined =
+            SymbolIcons::image(QStringLiteral("folder.fill.badge.minus"), 48, QColor(base), QColor(badge));
+        auto countIn = [](const QImage& image, const QRect& area, QRgb colour) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += image.pixel(x, y) == colour;
+            return count;
+        };
+        const QRect lowerRight(24, 24, 24, 24);
+        const QRect upperLeft(0, 0, 24, 24);
+        // The badge sits in the lower-right quarter only; the base glyph keeps its upper-left part.
+        QVERIFY(countIn(combined, lowerRight, badge) > 10);
+        QCOMPARE(countIn(combined, upperLeft, badge), 0);
+        QCOMPARE(countIn(combined, upperLeft, base), countIn(folder, upperLeft, base));
+        // A clear margin parts the badge from the base, which loses some of its lower-right pixels.
+        QVERIFY(countIn(combined, lowerRight, base) < countIn(folder, lowerRight, base));
+        // In one colour the badge takes the glyph's colour.
+        const Census single = census(SymbolIcons::image(QStringLiteral("lock.doc.fill"), 48, QColor(base)));
+        QCOMPARE(single.opaque.keys(), QList<QRgb>{base});
+    }
+
+    void theHalfFilledCircleIsDrawn() {
+        const QImage circle = SymbolIcons::image(QStringLiteral("circle.lefthalf.filled"), 40, Qt::black);
+        int left = 0, right = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                (x < 20 ? left : right) += qAlpha(circle.pixel(x, y)) > 128;
+        QVERIFY(left > 2 * right); // the left half filled, the right one a ring
+        QVERIFY(right > 20);
+        QCOMPARE(qAlpha(circle.pixel(30, 20)), 0); // inside the ring's open half
+    }
+
+    void symbolsAsIcons() {
+        const QIcon icon = SymbolIcons::icon(QStringLiteral("checkmark"), QColor(Qt::green));
+        for (const int side : {12, 32}) {
+            const QImage pixels = icon.pixmap(side, side).toImage();
+            QCOMPARE(pixels.size(), QSize(side, side));
+            QVERIFY(!census(pixels).opaque.isEmpty());
+        }
     }
 
     void applicationIconsFromDesktopEntries() {

@@ -128,13 +128,17 @@ std::optional<QHash<QString, QString>> readGroup(const QString& path) {
     return keys;
 }
 
-std::optional<Entry> entryFrom(const QString& path, const QStringList& suffixes) {
+enum class Listing { listedOnly, anyWithExec };
+
+std::optional<Entry> entryFrom(const QString& path, const QStringList& suffixes, Listing listing) {
     const std::optional<QHash<QString, QString>> keys = readGroup(path);
     if (!keys)
         return std::nullopt;
     const QString exec = keys->value(QStringLiteral("Exec")).trimmed();
-    if (isTrue(keys->value(QStringLiteral("NoDisplay"))) || isTrue(keys->value(QStringLiteral("Hidden"))) ||
-        exec.isEmpty())
+    if (exec.isEmpty())
+        return std::nullopt;
+    if (listing == Listing::listedOnly &&
+        (isTrue(keys->value(QStringLiteral("NoDisplay"))) || isTrue(keys->value(QStringLiteral("Hidden")))))
         return std::nullopt;
     Entry entry;
     entry.id = QFileInfo(path).completeBaseName();
@@ -188,15 +192,25 @@ QList<Entry> scan() {
     const QStringList suffixes = localeSuffixes();
     QList<Entry> entries;
     for (const QString& id : order)
-        if (std::optional<Entry> entry = entryFrom(winners.value(id), suffixes))
+        if (std::optional<Entry> entry = entryFrom(winners.value(id), suffixes, Listing::listedOnly))
             entries << *entry;
     return entries;
 }
 
-std::optional<Entry> readFile(const QString& path) {
+namespace {
+std::optional<Entry> readEntryFile(const QString& path, Listing listing) {
     if (!path.endsWith(QLatin1String(".desktop")) || !QFileInfo(path).isFile())
         return std::nullopt;
-    return entryFrom(path, localeSuffixes());
+    return entryFrom(path, localeSuffixes(), listing);
+}
+} // namespace
+
+std::optional<Entry> readFile(const QString& path) {
+    return readEntryFile(path, Listing::listedOnly);
+}
+
+std::optional<Entry> readChosenFile(const QString& path) {
+    return readEntryFile(path, Listing::anyWithExec);
 }
 
 } // namespace DesktopEntries

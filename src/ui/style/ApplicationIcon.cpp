@@ -44,6 +44,17 @@ QIcon adwaitaIcon(const QString& name) {
     return icon;
 }
 
+// The theme's generic program icon, else Adwaita's: looked up once, as the search of the icon folders is slow and
+// every entry without an icon of its own shows it.
+QIcon genericIcon() {
+    static const QIcon icon = [] {
+        const QString generic = QStringLiteral("application-x-executable");
+        const QIcon themed = themeIcon(generic);
+        return themed.isNull() ? adwaitaIcon(generic) : themed;
+    }();
+    return icon;
+}
+
 } // namespace
 
 QString iconKey(const QString& desktopEntryPath) {
@@ -75,12 +86,7 @@ QIcon forDesktopEntry(const QString& desktopEntryPath) {
         icon = QFileInfo::exists(key) ? QIcon(key) : QIcon();
     else if (!key.isEmpty())
         icon = themeIcon(key);
-    const QString generic = QStringLiteral("application-x-executable");
-    if (icon.isNull())
-        icon = themeIcon(generic);
-    if (icon.isNull())
-        icon = adwaitaIcon(generic);
-    return icon;
+    return icon.isNull() ? genericIcon() : icon;
 }
 
 } // namespace ApplicationIcon

@@ -100,8 +100,12 @@ QColor success() {
     return successColor().resolved();
 }
 
+AdaptiveColor indigoColor() {
+    return adaptive(QColor(88, 86, 214), QColor(94, 92, 230));
+}
+
 QColor indigo() {
-    return AppThemeModes::isDarkAppearance() ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    return indigoColor().resolved();
 }
 
 } // namespace OmbrelBrand

@@ -50,5 +50,6 @@ AdaptiveColor successColor();
 
 // The indigo of the window background's lower glow.
 QColor indigo();
+AdaptiveColor indigoColor();
 
 } // namespace OmbrelBrand

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
 #include <QStandardPaths>
@@ -16,6 +17,8 @@ namespace {
 
 // The glyph's share of the square when it sits on a disc.
 constexpr qreal discGlyphScale = 0.58;
+// The badge's share of the square of a combined symbol.
+constexpr qreal badgeScale = 0.56;
 
 QString findIconFile(const QString& iconName) {
     const QString fileName = iconName + QStringLiteral(".svg");
@@ -101,23 +104,91 @@ QImage enclosedAreas(const QImage& glyph, const QColor& colour) {
     return layer;
 }
 
+// A ring whose left half is filled, in `colour`.
+void drawHalfCircle(QImage& target, const QColor& colour) {
+    const qreal side = target.width();
+    const qreal pen = qMax<qreal>(1.0, side / 11.0);
+    const QRectF ring(pen / 2 + side * 0.06, pen / 2 + side * 0.06, side * 0.88 - pen, side * 0.88 - pen);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPie(ring, 90 * 16, 180 * 16);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, pen));
+    painter.drawEllipse(ring);
+}
+
 } // namespace
 
 const QList<Symbol>& table() {
     static const QList<Symbol> symbols{
-        {"exclamationmark.triangle.fill", "dialog-warning-symbolic", Layers::filledHoles},
+        // Locks and shields.
+        {"lock.fill", "changes-prevent-symbolic", Layers::single},
+        {"lock.open.fill", "changes-allow-symbolic", Layers::single},
         {"lock.circle.fill", "changes-prevent-symbolic", Layers::onDisc},
+        {"lock.shield", "security-high-symbolic", Layers::single},
+        {"lock.shield.fill", "security-high-symbolic", Layers::single},
+        {"checkmark.shield.fill", "security-high-symbolic", Layers::badged, "object-select-symbolic"},
+        {"lock.app.dashed", "application-x-executable-symbolic", Layers::badged, "changes-prevent-symbolic"},
+        {"lock.doc.fill", "text-x-generic-symbolic", Layers::badged, "changes-prevent-symbolic"},
         {"touchid", "auth-fingerprint-symbolic", Layers::single},
         {"key.fill", "dialog-password-symbolic", Layers::single},
+        {"number.square.fill", "input-dialpad-symbolic", Layers::single},
+        {"hand.raised.fill", "action-unavailable-symbolic", Layers::single},
+        // Documents and folders.
+        {"doc.fill", "text-x-generic-symbolic", Layers::single},
+        {"doc.text.fill", "x-office-document-symbolic", Layers::single},
+        {"doc.badge.gearshape", "text-x-generic-symbolic", Layers::badged, "emblem-system-symbolic"},
+        {"folder.fill", "folder-symbolic", Layers::single},
+        {"folder.fill.badge.minus", "folder-symbolic", Layers::badged, "list-remove-symbolic"},
+        {"folder.badge.gearshape", "folder-symbolic", Layers::badged, "emblem-system-symbolic"},
+        {"folder.badge.plus", "folder-new-symbolic", Layers::single},
+        {"tray.and.arrow.down.fill", "document-save-symbolic", Layers::single},
+        {"photo.fill", "image-x-generic-symbolic", Layers::single},
+        {"internaldrive.fill", "drive-harddisk-symbolic", Layers::single},
+        {"eject.fill", "media-eject-symbolic", Layers::single},
+        // Navigation and commands.
+        {"clock.arrow.circlepath", "document-open-recent-symbolic", Layers::single},
+        {"gearshape", "emblem-system-symbolic", Layers::single},
+        {"gearshape.fill", "emblem-system-symbolic", Layers::single},
+        {"arrow.up.right.diamond", "go-jump-symbolic", Layers::single},
+        {"arrow.up.right.diamond.fill", "go-jump-symbolic", Layers::single},
+        {"arrow.up.forward.app", "window-new-symbolic", Layers::single},
+        {"power", "system-shutdown-symbolic", Layers::single},
+        {"plus", "list-add-symbolic", Layers::single},
+        {"trash", "user-trash-symbolic", Layers::single},
+        {"magnifyingglass", "edit-find-symbolic", Layers::single},
+        {"xmark.circle.fill", "window-close-symbolic", Layers::onDisc},
+        {"checkmark", "object-select-symbolic", Layers::single},
+        {"chevron.down", "pan-down-symbolic", Layers::single},
+        // Appearance.
+        {"circle.lefthalf.filled", "", Layers::halfCircle},
+        {"sun.max.fill", "weather-clear-symbolic", Layers::single},
+        {"moon.stars.fill", "weather-clear-night-symbolic", Layers::single},
+        {"moon.zzz.fill", "weather-few-clouds-night-symbolic", Layers::single},
+        // Alerts and devices.
+        {"exclamationmark.triangle.fill", "dialog-warning-symbolic", Layers::filledHoles},
+        {"exclamationmark.triangle", "dialog-warning-symbolic", Layers::single},
+        {"camera.fill", "camera-photo-symbolic", Layers::single},
+        {"bolt.fill", "thunderbolt-symbolic", Layers::single},
+        {"bolt.circle.fill", "thunderbolt-symbolic", Layers::onDisc},
+        {"laptopcomputer", "computer-symbolic", Layers::single},
+        {"message.fill", "user-available-symbolic", Layers::single},
     };
     return symbols;
 }
 
-QString iconName(const QString& symbol) {
+const Symbol* find(const QString& symbol) {
     for (const Symbol& entry : table())
         if (symbol == QLatin1String(entry.name))
-            return QString::fromLatin1(entry.iconName);
-    return {};
+            return &entry;
+    return nullptr;
+}
+
+QString iconName(const QString& symbol) {
+    const Symbol* entry = find(symbol);
+    return entry ? QString::fromLatin1(entry->iconName) : QString();
 }
 
 QString iconFile(const QString& iconName) {
@@ -130,25 +201,22 @@ QString iconFile(const QString& iconName) {
     return *found;
 }
 
-QImage image(const QString& symbol, int size, const QColor& primary, const QColor& secondary, qreal devicePixelRatio) {
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    result.setDevicePixelRatio(devicePixelRatio);
+namespace {
 
-    const Symbol* entry = nullptr;
-    for (const Symbol& candidate : table())
-        if (symbol == QLatin1String(candidate.name))
-            entry = &candidate;
-    const QString file = entry ? iconFile(QString::fromLatin1(entry->iconName)) : QString();
-    if (file.isEmpty())
-        return result;
-
+QImage render(const Symbol& entry, int pixels, const QColor& primary, const QColor& secondary) {
     QImage canvas(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     const QRectF whole(0, 0, pixels, pixels);
-    switch (entry->layers) {
+    if (entry.layers == Layers::halfCircle) {
+        drawHalfCircle(canvas, primary);
+        return canvas;
+    }
+    const QString file = iconFile(QString::fromLatin1(entry.iconName));
+    if (file.isEmpty())
+        return canvas;
+    switch (entry.layers) {
     case Layers::single:
+    case Layers::halfCircle:
         drawGlyph(canvas, whole, file, primary);
         break;
     case Layers::filledHoles: {
@@ -179,9 +247,108 @@ QImage image(const QString& symbol, int size, const QColor& primary, const QColo
             drawGlyph(canvas, inner, file, Qt::black, QPainter::CompositionMode_DestinationOut);
         break;
     }
+    case Layers::badged: {
+        drawGlyph(canvas, whole, file, primary);
+        const QString badgeFile = iconFile(QString::fromLatin1(entry.badgeIconName));
+        const qreal side = pixels * badgeScale;
+        const QRectF badge(pixels - side, pixels - side, side, side);
+        // A clear margin around the badge keeps it apart from the base glyph.
+        const qreal margin = qMax<qreal>(1.0, pixels * 0.06);
+        {
+            QPainter painter(&canvas);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawEllipse(badge.adjusted(-margin, -margin, margin, margin));
+        }
+        if (!badgeFile.isEmpty())
+            drawGlyph(canvas, badge, badgeFile, secondary.isValid() ? secondary : primary);
+        break;
     }
-    canvas.setDevicePixelRatio(devicePixelRatio);
+    }
     return canvas;
+}
+
+// Rendered symbols by size and colours: painting code asks for the same few images over and over.
+struct RenderKey {
+    QString symbol;
+    int pixels;
+    QRgb primary;
+    QRgb secondary;
+    bool operator==(const RenderKey&) const = default;
+};
+size_t qHash(const RenderKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.symbol, key.pixels, key.primary, key.secondary);
+}
+constexpr qsizetype maximumCachedImages = 1024;
+
+} // namespace
+
+QImage image(const QString& symbol, int size, const QColor& primary, const QColor& secondary, qreal devicePixelRatio) {
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    const Symbol* entry = find(symbol);
+    QImage result;
+    if (!entry) {
+        result = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        result.fill(Qt::transparent);
+    } else {
+        static QMutex mutex;
+        static QHash<RenderKey, QImage> cache;
+        const RenderKey key{symbol, pixels, primary.rgba(), secondary.isValid() ? secondary.rgba() : 0u};
+        QMutexLocker locker(&mutex);
+        auto found = cache.constFind(key);
+        if (found == cache.constEnd()) {
+            locker.unlock();
+            const QImage rendered = render(*entry, pixels, primary, secondary);
+            locker.relock();
+            if (cache.size() >= maximumCachedImages)
+                cache.clear();
+            found = cache.insert(key, rendered);
+        }
+        result = *found;
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+namespace {
+
+// Draws the symbol at each size a button, menu or view asks for.
+class SymbolIconEngine : public QIconEngine {
+public:
+    SymbolIconEngine(QString symbol, QColor colour) : m_symbol(std::move(symbol)), m_colour(colour) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const int side = qMin(rect.width(), rect.height());
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QColor colour = m_colour;
+        if (mode == QIcon::Disabled)
+            colour.setAlphaF(colour.alphaF() * 0.45f);
+        const QImage glyph = image(m_symbol, side, colour, QColor(), ratio);
+        painter->drawImage(
+            QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side), glyph);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_symbol, m_colour); }
+
+private:
+    QString m_symbol;
+    QColor m_colour;
+};
+
+} // namespace
+
+QIcon icon(const QString& symbol, const QColor& colour) {
+    return QIcon(new SymbolIconEngine(symbol, colour));
 }
 
 } // namespace SymbolIcons

@@ -1,0 +1,57 @@
+#include "ui/screens/settings/RecoveryBackupFile.h"
+
+#include "base/AtomicFile.h"
+#include "base/Failure.h"
+#include "sealing/SealingFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace RecoveryBackupFile {
+
+namespace {
+
+Failure tooLarge(const QString& path) {
+    return Failure(QStringLiteral("“%1” is larger than 16 MiB.").arg(QFileInfo(path).fileName()));
+}
+
+} // namespace
+
+void write(const QString& path, const QByteArray& bytes) {
+    writeFileAtomically(path, bytes, 0600);
+}
+
+QByteArray read(const QString& path) {
+    // Not blocking: opening a FIFO with no writer would wait for one.
+    const SealingFiles::UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw systemFailure(QStringLiteral("Could not open “%1”").arg(path), errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw systemFailure(QStringLiteral("Could not read “%1”").arg(path), errno);
+    if (!S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("“%1” is not a regular file.").arg(QFileInfo(path).fileName()));
+    if (info.st_size > maxBytes)
+        throw tooLarge(path);
+
+    // Read to the end, in case the file grew since fstat, but never past the bound.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const qsizetype count = SealingFiles::readFully(fd.get(), chunk.data(), qsizetype(chunk.size()), path);
+        if (bytes.size() + count > maxBytes)
+            throw tooLarge(path);
+        bytes.append(chunk.data(), count);
+        if (count < qsizetype(chunk.size()))
+            return bytes;
+    }
+}
+
+} // namespace RecoveryBackupFile

@@ -1,0 +1,369 @@
+// The first-run guide under a real X server and window manager, worked with real pointer clicks and key presses
+// (xdotool): walking its steps, a PIN in the real secret store, the login password checked by real PAM for
+// "Change PIN", the switches against this computer's camera and autostart folder, the file manager's window list
+// read over the session bus without holding up the sheet, a file chosen in the open dialog and sealed, a
+// container dragged onto the drop zone, and finishing.
+#include "platform/Autostart.h"
+#include "secrets/PINManager.h"
+#include "store/VaultStore.h"
+#include "support/AuthTestSupport.h"
+#include "support/ImageTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestMain.h"
+#include "support/X11TestSupport.h"
+#include "ui/onboarding/FirstLockStep.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/MainView.h"
+#include "ui/style/ControlledSwitch.h"
+#include "ui/style/KitButton.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDrag>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+
+#include <memory>
+
+namespace {
+
+QPoint centreOf(const QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+bool click(const QWidget* widget) {
+    const QPoint at = centreOf(widget);
+    return X11Test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool type(const QString& text) {
+    return X11Test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}, 20);
+}
+
+bool key(const QString& name) {
+    return X11Test::xdotool({QStringLiteral("key"), name});
+}
+
+template <typename T = QWidget> T* child(const QWidget* parent, const char* name) {
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+QJsonObject savedState() {
+    return QJsonDocument::fromJson(TestFiles::readFile(VaultStore::stateFilePath())).object();
+}
+
+QWidget* visibleWindowNamed(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == name && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Whether the screen shows `colour` somewhere inside `widget`.
+bool screenShows(const QWidget* widget, const QColor& colour) {
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return ImageTest::containsColour(QGuiApplication::primaryScreen()
+                                         ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+                                         .toImage(),
+                                     colour);
+}
+
+// A file manager on the session bus that takes the question about its windows and never answers.
+class SilentFileManager : public QDBusVirtualObject {
+public:
+    int questions = 0;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() == QLatin1String("Get"))
+            ++questions;
+        return true; // taken; the reply never comes
+    }
+};
+
+// A small window that starts dragging a file's URL when pressed, as a file manager does.
+class DragSource : public QWidget {
+public:
+    explicit DragSource(const QString& path) : m_path(path) {
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+        setFixedSize(140, 90);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        auto* drag = new QDrag(this);
+        auto* carried = new QMimeData;
+        carried->setUrls({QUrl::fromLocalFile(m_path)});
+        drag->setMimeData(carried);
+        drag->exec(Qt::CopyAction);
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+class OnboardingX11Test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<VaultStore> m_store;
+    std::unique_ptr<QWidget> m_host;
+    QPointer<OnboardingView> m_view;
+
+    QWidget* step(int index) const { return m_view->stepView(index); }
+
+    // Clicks the named button of the current step and waits for the step it leads to.
+    void press(const char* name, int expected) {
+        auto* button = child<QAbstractButton>(step(m_view->step()), name);
+        QVERIFY2(button && button->isVisible(), name);
+        QVERIFY(click(button));
+        QTRY_COMPARE(m_view->step(), expected);
+        QTRY_VERIFY(step(expected)->isVisible());
+        QCOMPARE(m_view->wideDot(), expected);
+    }
+
+    // The main window of a first start, which presents the guide.
+    void openGuide() {
+        m_store = std::make_unique<VaultStore>();
+        QVERIFY(m_store->showingOnboarding());
+        auto* window = new MainView(*m_store);
+        m_host.reset(window);
+        window->move(200, 80);
+        window->show();
+        QTRY_VERIFY(window->onboardingSheet());
+        m_view = window->onboardingSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+        QTRY_VERIFY(m_view->isActiveWindow());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!X11Test::displayAvailable())
+            QSKIP("needs the X11 session of tests/harness/x11-session.sh");
+        if (AuthTestSupport::loginPassword().isEmpty())
+            QSKIP("needs tests/harness/pam-env.sh");
+    }
+
+    void init() {
+        TestEnvironment::freshDataHome();
+        QFile::remove(Autostart::entryPath());
+        openGuide();
+    }
+    void cleanup() {
+        m_host.reset();
+        m_store.reset();
+    }
+
+    void clicksWalkEveryStepForwardAndBack() {
+        QCOMPARE(m_view->step(), 0);
+        press("getStartedButton", 1);
+        press("backButton", 0);
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        press("backButton", 1);
+        press("continueButton", 2);
+        press("skipPINButton", 3);
+        press("backButton", 2);
+        press("saveAndContinueButton", 3);
+        press("continueButton", 4);
+        press("backButton", 3);
+        press("continueButton", 4);
+        QVERIFY(!PINManager::hasPIN());
+        QVERIFY(!m_store->hasCompletedOnboarding());
+    }
+
+    void aTypedPINIsStoredAndChangingItAsksForTheLoginPassword() {
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        auto* field = child<QLineEdit>(step(2), "pinField");
+        QVERIFY(click(field));
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(type(QStringLiteral("4826")));
+        QTRY_COMPARE(field->text(), QStringLiteral("4826"));
+        QVERIFY(key(QStringLiteral("Return"))); // saves nothing
+        QVERIFY(!PINManager::hasPIN());
+        QVERIFY(click(child(step(2), "savePINButton")));
+        QTRY_VERIFY(PINManager::hasPIN());
+        QVERIFY(PINManager::verifyPIN(QStringLiteral("4826")));
+        QTRY_VERIFY(child(step(2), "changePINButton")->isVisible());
+        QVERIFY(!child(step(2), "skipPINButton")->isVisible());
+
+        // A stored PIN is replaced only by its owner: the login password, through PAM.
+        AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+        QVERIFY(click(child(step(2), "changePINButton")));
+        QVERIFY(AuthTestSupport::waitForQueuedActions());
+        QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Change Quietkeep PIN"));
+        QTRY_VERIFY(field->isVisible());
+        QVERIFY(child(step(2), "skipPINButton")->isVisible());
+        QVERIFY(PINManager::verifyPIN(QStringLiteral("4826")));
+    }
+
+    // On a replay of the guide (Settings' "Replay Welcome Setup") with the controls protected, a first PIN is set
+    // only by the owner: refused, nothing is stored; passed, the PIN is.
+    void aReplaySetsAFirstPINOnlyForTheOwner() {
+        m_host.reset();
+        m_store->setHasCompletedOnboarding(true);
+        m_store->setShowingOnboarding(true);
+        auto* window = new MainView(*m_store);
+        m_host.reset(window);
+        window->show();
+        QTRY_VERIFY(window->onboardingSheet());
+        m_view = window->onboardingSheet();
+        QTRY_VERIFY(m_view->isActiveWindow());
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        auto* field = child<QLineEdit>(step(2), "pinField");
+        for (const bool owner : {false, true}) {
+            QVERIFY(click(field));
+            QTRY_VERIFY(field->hasFocus());
+            QVERIFY(type(QStringLiteral("5173")));
+            QTRY_COMPARE(field->text(), QStringLiteral("5173"));
+            if (owner)
+                AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+            else
+                AuthTestSupport::cancelNextAuthDialog();
+            QVERIFY(click(child(step(2), "savePINButton")));
+            QVERIFY(AuthTestSupport::waitForQueuedActions());
+            QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Set Quietkeep PIN"));
+            if (!owner) {
+                QTRY_VERIFY(field->isEnabled());
+                QVERIFY(!PINManager::hasPIN());
+                field->clear();
+            }
+        }
+        QTRY_VERIFY(PINManager::hasPIN());
+        QVERIFY(PINManager::verifyPIN(QStringLiteral("5173")));
+    }
+
+    void theSwitchesMeetThisComputer() {
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        press("skipPINButton", 3);
+        auto* camera = child<ControlledSwitch>(step(3), "cameraSwitch");
+        auto* login = child<ControlledSwitch>(step(3), "loginSwitch");
+        // The file manager is asked for its windows; its silence holds nothing up.
+        SilentFileManager fileManager;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fileManager"));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
+        auto* allow = child<KitButton>(step(3), "allowButton");
+        QVERIFY(click(allow));
+        QTRY_COMPARE(allow->title(), QStringLiteral("✓ Requested"));
+        QTRY_COMPARE(fileManager.questions, 1);
+
+        // No camera here: the switch stays off and the setting false.
+        QVERIFY(click(camera));
+        QTRY_VERIFY(savedState().contains(QStringLiteral("captureIntruderPhotos")));
+        QCOMPARE(savedState().value(QStringLiteral("captureIntruderPhotos")), QJsonValue(false));
+        QVERIFY(!camera->isOn());
+        QVERIFY(click(login));
+        QTRY_VERIFY(login->isOn());
+        QVERIFY(Autostart::isEnabled());
+        QVERIFY(TestFiles::readFile(Autostart::entryPath()).contains("Exec="));
+        QCOMPARE(fileManager.questions, 1); // still waiting for an answer, while the clicks went through
+        QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
+    }
+
+    void aChosenFileIsSealedAndADroppedContainerRefused() {
+        const QString folder = TestEnvironment::root() + QStringLiteral("/first-lock");
+        const QString file = folder + QStringLiteral("/tax-return-2026.pdf");
+        const QString container = folder + QStringLiteral("/old.pdf.qkeep");
+        TestFiles::writeOrFail(file, "Tax return 2026");
+        TestFiles::writeOrFail(container, "QKP2 not really");
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        press("skipPINButton", 3);
+        press("continueButton", 4);
+        auto* firstLock = static_cast<FirstLockStep*>(step(4));
+
+        // The zone opens the open dialog; the file's path typed there and Return.
+        QVERIFY(click(child(firstLock, "dropZone")));
+        QWidget* panel = nullptr;
+        QTRY_VERIFY((panel = visibleWindowNamed(QStringLiteral("sealPanel"))));
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        auto* name = child<QLineEdit>(panel, "fileNameEdit");
+        QVERIFY(click(name));
+        QTRY_VERIFY(name->hasFocus());
+        QVERIFY(type(file));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(firstLock->lockedFirstItemName(), 20000);
+        QCOMPARE(*firstLock->lockedFirstItemName(), QStringLiteral("tax-return-2026.pdf"));
+        QCOMPARE(child<QLabel>(firstLock, "dropZoneTitle")->text(), QStringLiteral("Sealed tax-return-2026.pdf.qkeep"));
+        QVERIFY(QFile::exists(file + QStringLiteral(".qkeep")));
+        QVERIFY(!QFile::exists(file));
+        QTRY_VERIFY(screenShows(child(firstLock, "dropZoneTitle"), OnboardingColors::greenText()));
+        QVERIFY(child(firstLock, "openDashboardButton")->isVisible());
+
+        // A container dragged from another window onto the zone: refused, the zone says why.
+        DragSource source(container);
+        source.move(20, 660);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        const QPoint from = centreOf(&source);
+        const QPoint to = centreOf(child(firstLock, "dropZone"));
+        QStringList moves{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1")};
+        for (int part = 1; part <= 8; ++part) {
+            const QPoint at = from + (to - from) * part / 8;
+            moves << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+                  << QString::number(at.x()) << QString::number(at.y());
+        }
+        moves << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+        QProcess drag;
+        drag.start(QStringLiteral("/usr/bin/timeout"),
+                   QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("20"),
+                               QStringLiteral("/usr/bin/xdotool")} +
+                       moves);
+        QTRY_VERIFY_WITH_TIMEOUT(firstLock->sealFailure(), 20000);
+        QVERIFY(drag.state() == QProcess::NotRunning || drag.waitForFinished(20000));
+        QCOMPARE(*firstLock->sealFailure(), QStringLiteral("Item is already locked."));
+        QVERIFY(child(firstLock, "sealFailureLabel")->isVisible());
+        QCOMPARE(TestFiles::readFile(container), QByteArray("QKP2 not really"));
+        QCOMPARE(m_store->protectedFiles().size(), 1);
+    }
+
+    void anAppLockedInThePickerThenFinishing() {
+        const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+        TestFiles::writeOrFail(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + editor +
+                                   QStringLiteral(".desktop"),
+                               "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/false\n");
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        press("skipPINButton", 3);
+        press("continueButton", 4);
+        QVERIFY(click(child(step(4), "lockFirstAppButton")));
+        QWidget* picker = nullptr;
+        QTRY_VERIFY((picker = visibleWindowNamed(QStringLiteral("appPickerSheet"))));
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = picker->findChild<QWidget*>(QStringLiteral("appRow-") + editor)));
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(click(child(row, "lockButton")));
+        QTRY_COMPARE(m_store->lockedApps().size(), 1);
+        QVERIFY(click(child(picker, "doneButton")));
+        QTRY_VERIFY(!visibleWindowNamed(QStringLiteral("appPickerSheet")));
+        QTRY_VERIFY(child(step(4), "openDashboardButton")->isVisible());
+        QVERIFY(click(child(step(4), "openDashboardButton")));
+        QTRY_VERIFY(!m_view || !m_view->isVisible());
+        QVERIFY(!m_store->showingOnboarding());
+        QCOMPARE(savedState().value(QStringLiteral("hasCompletedOnboarding")), QJsonValue(true));
+        // A new store (the next start) no longer shows the guide.
+        cleanup();
+        VaultStore next;
+        QVERIFY(next.hasCompletedOnboarding());
+        QVERIFY(!next.showingOnboarding());
+    }
+};
+
+QK_TEST_MAIN(OnboardingX11Test)
+#include "tst_onboarding_x11.moc"

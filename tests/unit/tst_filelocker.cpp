@@ -17,7 +17,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -610,6 +612,12 @@ private Q_SLOTS:
     void destinationFoldersOthersCanChange() {
         QFETCH(QString, setUp);
         QFETCH(bool, refused);
+        if ((setUp.contains("chown") || setUp.contains("chgrp")) && ::geteuid() != 0)
+            QSKIP("handing a folder to another user needs the superuser");
+        const group* own = ::getgrgid(::getegid());
+        const passwd* user = ::getpwuid(::geteuid());
+        if (setUp == QLatin1String("chmod 0775") && (!own || !user || qstrcmp(own->gr_name, user->pw_name) != 0))
+            QSKIP("the user's group is not a group of its own");
         writeFile(path("shared/file.txt"), "plain");
         QDir().mkpath(path("shared/Folder"));
         writeFile(path("shared/Folder/inside.txt"), "inside");

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using VaultTest::readFile;
 using VaultTest::runTool;
@@ -194,6 +195,8 @@ private Q_SLOTS:
     void attachNeedsAPrivateRuntimeFolder() {
         QFETCH(QString, runtime);
         QFETCH(QString, message);
+        if (runtime.contains(QLatin1String("nobody")) && ::geteuid() != 0)
+            QSKIP("handing a folder to another user needs the superuser");
         const QString bundle = m_folder + QStringLiteral("/Private.sparsebundle");
         QCOMPARE(create(bundle, QStringLiteral("Private")).exitCode, 0);
         const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,12 +19,16 @@ constexpr int buffers = 8;
 constexpr qint64 diskWriteStep = 8 << 20;
 } // namespace
 
-StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputLimit)
+StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputLimit, bool bypassPageCache)
     : m_input(input), m_output(output), m_names(std::move(names)), m_inputLimit(inputLimit) {
     // Advisory, and meaningless for a pipe.
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
     const off_t start = ::lseek(output, 0, SEEK_CUR);
     m_outputStart = start < 0 ? 0 : start;
+    m_outputFlags = ::fcntl(output, F_GETFL);
+    struct stat info {};
+    m_directWrites =
+        bypassPageCache && start >= 0 && m_outputFlags >= 0 && ::fstat(output, &info) == 0 && S_ISREG(info.st_mode);
     m_buffersSize = size_t(buffers) * size_t(chunkSize);
     void* mapping = ::mmap(nullptr, m_buffersSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
@@ -37,6 +42,8 @@ StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputL
 }
 
 StreamPipeline::~StreamPipeline() {
+    if (m_directNow)
+        ::fcntl(m_output, F_SETFL, m_outputFlags);
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
@@ -149,7 +156,8 @@ void StreamPipeline::writeQueued() {
         guard.unlock();
         const char* data = piece.buffer >= 0 ? buffer(piece.buffer) : piece.bytes.constData();
         try {
-            writeAll(m_output, data, piece.size, m_names.output);
+            if (!writeDirect(piece, data))
+                writeAll(m_output, data, piece.size, m_names.output);
         } catch (...) {
             fail(std::current_exception());
             return;
@@ -162,6 +170,42 @@ void StreamPipeline::writeQueued() {
             m_free.push_back(piece.buffer);
         m_changed.notify_all();
     }
+}
+
+// A whole chunk at a block boundary goes straight to the disk from its buffer (O_DIRECT), without the copy into the
+// page cache; everything else, and every output that does not take it, is written through the page cache.
+bool StreamPipeline::writeDirect(const Piece& piece, const char* data) {
+    constexpr qint64 block = 4096;
+    const qint64 offset = m_outputStart + m_written;
+    if (!m_directWrites || piece.buffer < 0 || offset % block != 0 || piece.size % block != 0) {
+        if (m_directNow) {
+            ::fcntl(m_output, F_SETFL, m_outputFlags);
+            m_directNow = false;
+        }
+        return false;
+    }
+    if (!m_directNow) {
+        if (::fcntl(m_output, F_SETFL, m_outputFlags | O_DIRECT) != 0) {
+            m_directWrites = false;
+            return false;
+        }
+        m_directNow = true;
+    }
+    const ssize_t written = ::pwrite(m_output, data, size_t(piece.size), off_t(offset));
+    if (written == piece.size) {
+        ::lseek(m_output, off_t(offset + written), SEEK_SET);
+        return true;
+    }
+    // A file system that refuses it, or a short write: the page cache does the rest.
+    m_directWrites = false;
+    ::fcntl(m_output, F_SETFL, m_outputFlags);
+    m_directNow = false;
+    if (written > 0) {
+        ::lseek(m_output, off_t(offset + written), SEEK_SET);
+        writeAll(m_output, data + written, piece.size - written, m_names.output);
+        return true;
+    }
+    return false;
 }
 
 void StreamPipeline::startDiskWrites() {

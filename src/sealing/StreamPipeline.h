@@ -32,8 +32,10 @@ public:
     };
 
     // Reads at most `inputLimit` bytes of the input from its current position (all of it when negative) and writes
-    // at the output's current position.
-    StreamPipeline(int input, int output, Names names, qint64 inputLimit = -1);
+    // at the output's current position. With `bypassPageCache`, whole chunks at block boundaries go straight from
+    // their buffers to the disk (O_DIRECT) where the file system takes that: for an output that is not read again
+    // soon.
+    StreamPipeline(int input, int output, Names names, qint64 inputLimit = -1, bool bypassPageCache = false);
     ~StreamPipeline(); // stops without waiting for what is queued
     StreamPipeline(const StreamPipeline&) = delete;
     StreamPipeline& operator=(const StreamPipeline&) = delete;
@@ -57,6 +59,7 @@ private:
     };
 
     char* buffer(int index) const { return m_buffers + size_t(index) * size_t(chunkSize); }
+    bool writeDirect(const Piece& piece, const char* data);
     void readAhead();
     void writeQueued();
     void startDiskWrites();
@@ -68,6 +71,9 @@ private:
     Names m_names;
     qint64 m_inputLimit;
     qint64 m_outputStart = 0;
+    int m_outputFlags = 0;
+    bool m_directWrites = false; // the writer's alone, as is m_directNow
+    bool m_directNow = false;
 
     char* m_buffers = nullptr; // the chunk buffers, one mapping of their own: the plaintext stays out of the heap,
                                // and the memory goes back to the system at the end

@@ -1,6 +1,5 @@
 #include "sealing/StreamPipeline.h"
 
-#include "base/AtomicFile.h"
 #include "base/Failure.h"
 #include "sealing/SealingFiles.h"
 
@@ -25,10 +24,6 @@ StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputL
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
     const off_t start = ::lseek(output, 0, SEEK_CUR);
     m_outputStart = start < 0 ? 0 : start;
-    m_outputFlags = ::fcntl(output, F_GETFL);
-    struct stat info {};
-    m_directWrites =
-        bypassPageCache && start >= 0 && m_outputFlags >= 0 && ::fstat(output, &info) == 0 && S_ISREG(info.st_mode);
     m_buffersSize = size_t(buffers) * size_t(chunkSize);
     void* mapping = ::mmap(nullptr, m_buffersSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
@@ -36,22 +31,31 @@ StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputL
     m_buffers = static_cast<char*>(mapping);
     for (int i = 0; i < buffers; ++i)
         m_free.push_back(i);
+    struct stat info {};
+    if (bypassPageCache && start >= 0 && ::fstat(output, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A second open file of its own, so that its O_DIRECT never touches the writes that go through the cache.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(output);
+        m_directOutput = ::open(self.constData(), O_WRONLY | O_DIRECT | O_CLOEXEC);
+    }
     m_reader = std::thread([this] { readAhead(); });
-    m_writer = std::thread([this] { writeQueued(); });
+    for (int i = 0; i < (m_directOutput >= 0 ? 2 : 1); ++i)
+        m_writers.emplace_back([this] { writeQueued(); });
     m_diskWriter = std::thread([this] { startDiskWrites(); });
 }
 
 StreamPipeline::~StreamPipeline() {
-    if (m_directNow)
-        ::fcntl(m_output, F_SETFL, m_outputFlags);
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
     }
     m_changed.notify_all();
     m_reader.join();
-    m_writer.join();
+    for (std::thread& writer : m_writers)
+        writer.join();
     m_diskWriter.join();
+    if (m_directOutput >= 0)
+        ::close(m_directOutput);
+    ::lseek(m_output, off_t(m_outputStart + m_queuedBytes), SEEK_SET);
     ::explicit_bzero(m_buffers, m_buffersSize);
     ::munmap(m_buffers, m_buffersSize);
     for (Piece& piece : m_queued)
@@ -121,27 +125,54 @@ std::optional<StreamPipeline::Chunk> StreamPipeline::next() {
     return Chunk{buffer(index), size, index};
 }
 
-void StreamPipeline::write(const Chunk& chunk) {
+void StreamPipeline::queue(Piece piece) {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        m_queued.push_back(Piece{chunk.buffer, QByteArray(), chunk.size});
+        piece.offset = m_outputStart + m_queuedBytes;
+        m_queuedBytes += piece.size;
+        m_queued.push_back(std::move(piece));
     }
     m_changed.notify_all();
 }
 
+void StreamPipeline::write(const Chunk& chunk) {
+    queue(Piece{chunk.buffer, QByteArray(), chunk.size, 0});
+}
+
 void StreamPipeline::write(QByteArray bytes) {
-    {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        const qsizetype size = bytes.size();
-        m_queued.push_back(Piece{-1, std::move(bytes), size});
-    }
-    m_changed.notify_all();
+    const qsizetype size = bytes.size();
+    queue(Piece{-1, std::move(bytes), size, 0});
 }
 
 void StreamPipeline::finish() {
     std::unique_lock<std::mutex> guard(m_lock);
     m_changed.wait(guard, [this] { return m_failure || (m_queued.empty() && m_writing == 0); });
     throwIfFailed();
+}
+
+// Every piece is written at its own place, so the writers need not take turns.
+void StreamPipeline::writePiece(const Piece& piece) {
+    constexpr qint64 block = 4096;
+    const char* data = piece.buffer >= 0 ? buffer(piece.buffer) : piece.bytes.constData();
+    qsizetype done = 0;
+    // A whole chunk at a block boundary goes straight to the disk, without the copy into the page cache; a file
+    // system that refuses it has the page cache do the rest.
+    const int direct = piece.buffer >= 0 && piece.offset % block == 0 && piece.size % block == 0 ? m_directOutput : -1;
+    while (direct >= 0 && done < piece.size) {
+        const ssize_t written = ::pwrite(direct, data + done, size_t(piece.size - done), off_t(piece.offset + done));
+        if (written <= 0 || written % block != 0)
+            break;
+        done += written;
+    }
+    while (done < piece.size) {
+        const ssize_t written = ::pwrite(m_output, data + done, size_t(piece.size - done), off_t(piece.offset + done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemFailure(QStringLiteral("Could not write %1").arg(m_names.output), errno);
+        }
+        done += written;
+    }
 }
 
 void StreamPipeline::writeQueued() {
@@ -154,10 +185,8 @@ void StreamPipeline::writeQueued() {
         m_queued.pop_front();
         ++m_writing;
         guard.unlock();
-        const char* data = piece.buffer >= 0 ? buffer(piece.buffer) : piece.bytes.constData();
         try {
-            if (!writeDirect(piece, data))
-                writeAll(m_output, data, piece.size, m_names.output);
+            writePiece(piece);
         } catch (...) {
             fail(std::current_exception());
             return;
@@ -170,42 +199,6 @@ void StreamPipeline::writeQueued() {
             m_free.push_back(piece.buffer);
         m_changed.notify_all();
     }
-}
-
-// A whole chunk at a block boundary goes straight to the disk from its buffer (O_DIRECT), without the copy into the
-// page cache; everything else, and every output that does not take it, is written through the page cache.
-bool StreamPipeline::writeDirect(const Piece& piece, const char* data) {
-    constexpr qint64 block = 4096;
-    const qint64 offset = m_outputStart + m_written;
-    if (!m_directWrites || piece.buffer < 0 || offset % block != 0 || piece.size % block != 0) {
-        if (m_directNow) {
-            ::fcntl(m_output, F_SETFL, m_outputFlags);
-            m_directNow = false;
-        }
-        return false;
-    }
-    if (!m_directNow) {
-        if (::fcntl(m_output, F_SETFL, m_outputFlags | O_DIRECT) != 0) {
-            m_directWrites = false;
-            return false;
-        }
-        m_directNow = true;
-    }
-    const ssize_t written = ::pwrite(m_output, data, size_t(piece.size), off_t(offset));
-    if (written == piece.size) {
-        ::lseek(m_output, off_t(offset + written), SEEK_SET);
-        return true;
-    }
-    // A file system that refuses it, or a short write: the page cache does the rest.
-    m_directWrites = false;
-    ::fcntl(m_output, F_SETFL, m_outputFlags);
-    m_directNow = false;
-    if (written > 0) {
-        ::lseek(m_output, off_t(offset + written), SEEK_SET);
-        writeAll(m_output, data + written, piece.size - written, m_names.output);
-        return true;
-    }
-    return false;
 }
 
 void StreamPipeline::startDiskWrites() {

@@ -32,9 +32,9 @@ public:
     };
 
     // Reads at most `inputLimit` bytes of the input from its current position (all of it when negative) and writes
-    // at the output's current position. With `bypassPageCache`, whole chunks at block boundaries go straight from
-    // their buffers to the disk (O_DIRECT) where the file system takes that: for an output that is not read again
-    // soon.
+    // from the output's current position on, leaving it at the end of what was written. With `bypassPageCache`,
+    // whole chunks at block boundaries go straight from their buffers to the disk (O_DIRECT, two writes at a time)
+    // where the file system takes that: for an output that is not read again soon.
     StreamPipeline(int input, int output, Names names, qint64 inputLimit = -1, bool bypassPageCache = false);
     ~StreamPipeline(); // stops without waiting for what is queued
     StreamPipeline(const StreamPipeline&) = delete;
@@ -56,10 +56,12 @@ private:
         int buffer = -1; // a chunk buffer, or
         QByteArray bytes;
         qsizetype size = 0;
+        qint64 offset = 0; // in the output
     };
 
     char* buffer(int index) const { return m_buffers + size_t(index) * size_t(chunkSize); }
-    bool writeDirect(const Piece& piece, const char* data);
+    void queue(Piece piece);
+    void writePiece(const Piece& piece);
     void readAhead();
     void writeQueued();
     void startDiskWrites();
@@ -71,9 +73,7 @@ private:
     Names m_names;
     qint64 m_inputLimit;
     qint64 m_outputStart = 0;
-    int m_outputFlags = 0;
-    bool m_directWrites = false; // the writer's alone, as is m_directNow
-    bool m_directNow = false;
+    int m_directOutput = -1; // the output opened again with O_DIRECT, or -1
 
     char* m_buffers = nullptr; // the chunk buffers, one mapping of their own: the plaintext stays out of the heap,
                                // and the memory goes back to the system at the end
@@ -85,12 +85,13 @@ private:
     std::deque<Piece> m_queued;                   // to write, in order
     bool m_inputEnded = false;
     qint64 m_bytesRead = 0;
+    qint64 m_queuedBytes = 0;
     qint64 m_written = 0;
     qint64 m_diskWritesStarted = 0;
-    int m_writing = 0; // pieces taken by the writer and not yet written
+    int m_writing = 0; // pieces taken by a writer and not yet written
     bool m_stopping = false;
     std::exception_ptr m_failure;
     std::thread m_reader;
-    std::thread m_writer;
+    std::vector<std::thread> m_writers;
     std::thread m_diskWriter;
 };

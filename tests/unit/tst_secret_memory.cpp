@@ -7,6 +7,8 @@
 #include "support/SealingTestSupport.h"
 #include "support/TestMain.h"
 
+#include <QThreadPool>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -123,6 +125,8 @@ private Q_SLOTS:
             FileLockerService::lockInPlace(QUrl::fromLocalFile(folder + QStringLiteral("/notes.txt")), item));
         SealingTest::awaitTask(FileLockerService::unlockInPlace(sealed));
         QCOMPARE(SealingTest::readFile(folder + QStringLiteral("/notes.txt")), QByteArray("notes"));
+        // The worker pool's tasks let go of what they held (their copy of the passphrase among it) once they end.
+        QThreadPool::globalInstance()->waitForDone(10000);
 
         QCOMPARE(occurrencesInMemory(reinterpret_cast<const char*>(wide), 88, {&needles, &buffer}, buffer), 0);
         QCOMPARE(occurrencesInMemory(plaintext, size_t(plaintextSize), {&needles, &buffer}, buffer), 0);

@@ -57,11 +57,21 @@ bool runTool(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Reads a file once, so that what comes next finds it in the page cache however the step before wrote it.
+void readThrough(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.read(1 << 20).isEmpty()) {
+    }
+}
+
 // Flushes the file system that holds `path` and gives the disk a moment, so that one measurement does not pay for
-// the writes, removals and discards of the one before.
+// the writes, removals and discards of the one before; the file itself is then read into the page cache.
 void settle(const QString& path) {
     runTool(QStringLiteral("/usr/bin/sync"), {QStringLiteral("-f"), path});
     QThread::sleep(2);
+    readThrough(path);
 }
 
 // Seconds to copy `path` to `copy` with cp (no reflink: a real copy) and flush the copy to the disk; negative

@@ -1,5 +1,6 @@
-// quietkeep-bench seal PATH / unseal PATH: seals an item in place or restores a container through
-// FileLockerService, and beside it copies the same bytes with cp and flushes the copy, for the ratio.
+// quietkeep-bench seal PATH [ROUNDS] / unseal PATH.qkeep [ROUNDS]: seals an item in place or restores a container
+// through FileLockerService, and beside it copies the same bytes with cp and flushes the copy, for the ratio; with
+// ROUNDS, that many rounds (the item put back between them) and their medians.
 // The keys live in a keystore of the benchmark's own (below the cache folder), never in the user's.
 #include "BenchCommand.h"
 #include "support/AwaitTask.h"
@@ -15,10 +16,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -55,9 +58,25 @@ bool runTool(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Reads a file once, so that what comes next finds it in the page cache however the step before wrote it.
+void readThrough(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.read(1 << 20).isEmpty()) {
+    }
+}
+
+// Flushes the file system that holds `path` and gives the disk a moment, so that one measurement does not pay for
+// the writes, removals and discards of the one before; the file itself is then read into the page cache.
+void settle(const QString& path) {
+    runTool(QStringLiteral("/usr/bin/sync"), {QStringLiteral("-f"), path});
+    QThread::sleep(2);
+    readThrough(path);
+}
+
 // Seconds to copy `path` to `copy` with cp (no reflink: a real copy) and flush the copy to the disk; negative
-// when the copy fails. The caller removes the copy only after its own measurement, since removing a large file
-// keeps the disk busy for a while.
+// when the copy fails.
 double copySeconds(const QString& path, const QString& copy) {
     const bool folder = QFileInfo(path).isDir();
     QElapsedTimer timer;
@@ -79,34 +98,78 @@ template <typename T> std::optional<QString> run(QCoro::Task<T> task) {
     return std::nullopt;
 }
 
-// Copies `source` with cp and flushes the copy, then runs `operation` (its failure text, if any), timing both;
-// prints the figures with the plaintext size that `bytes` gives afterwards. The copy goes once both are timed.
-int compareWithCopy(const char* name, const QString& source, const std::function<std::optional<QString>()>& operation,
-                    const std::function<qint64()>& bytes) {
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// One round: `source` copied with cp and flushed, then `operation` (its failure text, if any), each timed on a
+// settled disk; afterwards `undo` puts things back for the next round (not timed).
+struct Round {
+    double copy = -1;
+    double seconds = -1;
+};
+std::optional<Round> measureRound(const QString& source, const std::function<std::optional<QString>()>& operation,
+                                  const std::function<std::optional<QString>()>& undo, const char* name) {
+    Round round;
     const QString copyPath = source + QStringLiteral(".bench-copy-") + uuidText(QUuid::createUuid());
-    const double copy = copySeconds(source, copyPath);
+    settle(source);
+    round.copy = copySeconds(source, copyPath);
+    runTool(QStringLiteral("/usr/bin/rm"), {QStringLiteral("-rf"), copyPath});
+    if (round.copy < 0) {
+        err() << "the copy with cp failed" << Qt::endl;
+        return std::nullopt;
+    }
+    settle(source);
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> failure = copy < 0 ? std::nullopt : operation();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    runTool(QStringLiteral("/usr/bin/rm"), {QStringLiteral("-rf"), copyPath});
-    if (copy < 0 || failure) {
-        err() << (copy < 0 ? QStringLiteral("the copy with cp failed") : name + QStringLiteral(" failed: ") + *failure)
-              << Qt::endl;
-        return 1;
+    if (const std::optional<QString> failure = operation()) {
+        err() << name << " failed: " << *failure << Qt::endl;
+        return std::nullopt;
     }
-    const qint64 size = bytes();
-    out() << name << ": " << QString::number(size / 1048576.0 / seconds, 'f', 1)
-          << " MiB/s (cp and flush: " << QString::number(size / 1048576.0 / copy, 'f', 1) << " MiB/s)\n";
-    out() << name << " bytes=" << size << " seconds=" << QString::number(seconds, 'f', 3)
+    round.seconds = timer.nsecsElapsed() / 1e9;
+    if (const std::optional<QString> failure = undo()) {
+        err() << name << ": putting it back failed: " << *failure << Qt::endl;
+        return std::nullopt;
+    }
+    return round;
+}
+
+// Runs `rounds` rounds and prints each one and their medians with the plaintext size `bytes`.
+int compareWithCopy(const char* name, const QString& source, int rounds,
+                    const std::function<std::optional<QString>()>& operation,
+                    const std::function<std::optional<QString>()>& undo, qint64 bytes) {
+    QList<double> copies;
+    QList<double> operations;
+    for (int i = 0; i < rounds; ++i) {
+        const std::optional<Round> round = measureRound(source, operation, undo, name);
+        if (!round)
+            return 1;
+        copies << round->copy;
+        operations << round->seconds;
+        out() << name << " round " << i + 1 << ": " << QString::number(round->seconds, 'f', 3)
+              << " s (cp and flush: " << QString::number(round->copy, 'f', 3) << " s), ratio "
+              << QString::number(round->seconds / round->copy, 'f', 3) << Qt::endl;
+    }
+    const double seconds = median(operations);
+    const double copy = median(copies);
+    out() << name << ": " << QString::number(bytes / 1048576.0 / seconds, 'f', 1)
+          << " MiB/s (cp and flush: " << QString::number(bytes / 1048576.0 / copy, 'f', 1) << " MiB/s), medians of "
+          << rounds << "\n";
+    out() << name << " bytes=" << bytes << " rounds=" << rounds << " seconds=" << QString::number(seconds, 'f', 3)
           << " copy_seconds=" << QString::number(copy, 'f', 3) << " ratio=" << QString::number(seconds / copy, 'f', 3)
           << " peak_rss_mib=" << QString::number(peakResidentMiB(), 'f', 1) << Qt::endl;
     return 0;
 }
 
+int roundsFrom(const QStringList& args) {
+    return args.size() > 1 ? args.at(1).toInt() : 1;
+}
+
 int seal(const QStringList& args) {
-    if (args.size() != 1) {
-        err() << "usage: quietkeep-bench seal PATH\n";
+    if (args.isEmpty() || args.size() > 2 || roundsFrom(args) < 1) {
+        err() << "usage: quietkeep-bench seal PATH [ROUNDS]\n";
         return 2;
     }
     useOwnKeystore();
@@ -116,14 +179,23 @@ int seal(const QStringList& args) {
         return 1;
     }
     const qint64 bytes = sizeOf(path);
-    return compareWithCopy(
-        "seal", path, [&] { return run(FileLockerService::lockInPlace(QUrl::fromLocalFile(path))); },
-        [bytes] { return bytes; });
+    std::optional<ProtectedFileItem> sealed;
+    const auto operation = [&]() -> std::optional<QString> {
+        return run([](QString at, std::optional<ProtectedFileItem>& record) -> QCoro::Task<> {
+            record = co_await FileLockerService::lockInPlace(QUrl::fromLocalFile(at), record);
+        }(path, sealed));
+    };
+    // Restored after each round but the last, so that the item ends sealed as after one plain run.
+    int left = roundsFrom(args);
+    const auto undo = [&]() -> std::optional<QString> {
+        return --left > 0 ? run(FileLockerService::unlockInPlace(*sealed)) : std::nullopt;
+    };
+    return compareWithCopy("seal", path, roundsFrom(args), operation, undo, bytes);
 }
 
 int unseal(const QStringList& args) {
-    if (args.size() != 1) {
-        err() << "usage: quietkeep-bench unseal PATH.qkeep\n";
+    if (args.isEmpty() || args.size() > 2 || roundsFrom(args) < 1) {
+        err() << "usage: quietkeep-bench unseal PATH.qkeep [ROUNDS]\n";
         return 2;
     }
     useOwnKeystore();
@@ -139,15 +211,22 @@ int unseal(const QStringList& args) {
     item.originalPath = container.chopped(6);
     item.originalName = QFileInfo(item.originalPath).fileName();
     item.isDirectory = header->isDirectory;
+    const qint64 bytes = QFileInfo(container).size() - 81; // the plaintext: all but header, salt, nonce and tag
+    // Sealed again after each round but the last, so that the item ends restored as after one plain run.
+    int left = roundsFrom(args);
+    const auto undo = [&]() -> std::optional<QString> {
+        return --left > 0 ? run(FileLockerService::lockInPlace(QUrl::fromLocalFile(item.originalPath), item))
+                          : std::nullopt;
+    };
     const int status = compareWithCopy(
-        "unseal", container, [&] { return run(FileLockerService::unlockInPlace(item)); },
-        [&] { return sizeOf(item.originalPath); });
+        "unseal", container, roundsFrom(args), [&] { return run(FileLockerService::unlockInPlace(item)); }, undo,
+        bytes);
     if (status == 0)
         OmbrelKeychain::deleteSecret(QStringLiteral("file.") + uuidText(item.id)); // no record keeps it
     return status;
 }
 
-const BenchCommand sealCommand("seal", "seal PATH", seal);
-const BenchCommand unsealCommand("unseal", "unseal PATH.qkeep", unseal);
+const BenchCommand sealCommand("seal", "seal PATH [ROUNDS]", seal);
+const BenchCommand unsealCommand("unseal", "unseal PATH.qkeep [ROUNDS]", unseal);
 
 } // namespace

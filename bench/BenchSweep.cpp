@@ -1,7 +1,7 @@
 // quietkeep-bench sweep [REPEATS]: the CPU cost of one window-close sweep of the guard, first with nothing open,
 // then with 10 opened items (5 files, 5 folders) and 2 mounted vaults that a child process keeps in use, so every
 // sweep examines all 12 and relocks none. The cost is this process's CPU time (CLOCK_PROCESS_CPUTIME_ID) plus
-// that of the lister runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
+// that of any tool runs it waits for (getrusage RUSAGE_CHILDREN), per sweep. Everything lives in a temporary
 // data and runtime folder of its own; the vaults are real gocryptfs volumes where /dev/fuse can be opened, else
 // plain folders stand in for their mount points (said in the output).
 #include "BenchCommand.h"
@@ -137,6 +137,10 @@ int runSweepBench(const QStringList& args) {
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+#ifdef QK_BENCH_DISKIMAGE_TOOL
+    if (qEnvironmentVariableIsEmpty("QK_DISKIMAGE_TOOL"))
+        qputenv("QK_DISKIMAGE_TOOL", QK_BENCH_DISKIMAGE_TOOL); // the tool built with the benchmark
+#endif
 
     // Creating a vault opens its volume; here nothing is opened on the desktop.
     UrlOpener::setHandlerForTesting([](const QUrl&) {});
@@ -224,7 +228,7 @@ int runSweepBench(const QStringList& args) {
                              << " sweeps of 10 opened items (5 files, 5 folders of 20 files) and"
                              << " 2 " << (realVaults ? "mounted gocryptfs vaults" : "stand-in folders for vaults")
                              << ", all in use; per sweep: " << busy.selfMs << " ms CPU in the program, "
-                             << busy.childrenMs << " ms CPU in its 12 lsof runs, " << busy.wallMs << " ms wall\n";
+                             << busy.childrenMs << " ms CPU in tools it ran, " << busy.wallMs << " ms wall\n";
                 if (!allOpen) {
                     Bench::err() << "sweep: something in use was relocked\n";
                     status = 1;

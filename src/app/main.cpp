@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/QuietkeepApp.h"
+#include "base/ProcessHardening.h"
 #include "platform/DesktopSession.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -56,6 +57,7 @@ Handover claimOrHandOver(int argc, char** argv, const InstanceRequest& request) 
 } // namespace
 
 int main(int argc, char** argv) {
+    ProcessHardening::keepMemoryPrivate();
     QApplication::setApplicationName(QStringLiteral("Quietkeep"));
     QApplication::setApplicationVersion(QStringLiteral(QUIETKEEP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Ombrelian"));

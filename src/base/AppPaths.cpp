@@ -1,6 +1,7 @@
 #include "base/AppPaths.h"
 
 #include "base/Failure.h"
+#include "base/PrivateFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,15 @@ void ensureFolder(const QString& path) {
         return;
     if (!QDir().mkpath(path))
         throw Failure(QStringLiteral("The folder “%1” could not be created.").arg(path));
+}
+
+void tightenDataFolder() {
+    const QString folder = dataFolder();
+    PrivateFolders::tightenIfPresent(folder);
+    const QStringList entries =
+        QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        PrivateFolders::tightenIfPresent(QDir(folder).filePath(entry));
 }
 
 } // namespace AppPaths

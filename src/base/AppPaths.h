@@ -8,7 +8,12 @@ namespace AppPaths {
 // The data folder "<XDG data home>/Ombrelian/Quietkeep" (not created here).
 QString dataFolder();
 
-// Creates `path` and every missing parent folder; throws Failure when that is impossible.
+// Creates `path` and every missing parent folder; throws Failure when that is impossible. For folders that may be
+// shared; the program's own folders go through PrivateFolders::ensure().
 void ensureFolder(const QString& path);
+
+// Takes group and other permissions away from the data folder and from every file and folder of this user directly
+// inside it, for folders and files that older versions created with wider modes. Missing folders are left alone.
+void tightenDataFolder();
 
 } // namespace AppPaths

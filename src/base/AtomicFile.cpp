@@ -36,7 +36,7 @@ void writeAll(int fd, const char* data, qsizetype size, const QString& what) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw systemFailure(QStringLiteral("Could not write “%1”").arg(what), errno);
+            throw systemFailure(QStringLiteral("Could not write %1").arg(what), errno);
         }
         data += written;
         size -= written;
@@ -61,7 +61,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, mode_t mo
         throw systemFailure(QStringLiteral("Could not create “%1”").arg(temporary), errno);
     try {
         ::fchmod(fd.get(), mode); // the umask must not widen or narrow what the caller asked for
-        writeAll(fd.get(), bytes.constData(), bytes.size(), temporary);
+        writeAll(fd.get(), bytes.constData(), bytes.size(), QStringLiteral("“%1”").arg(temporary));
         if (::fsync(fd.get()) != 0)
             throw systemFailure(QStringLiteral("Could not flush “%1”").arg(temporary), errno);
         if (::close(fd.release()) != 0)

@@ -58,13 +58,16 @@ QCoro::Task<Outcome> run(Request request) {
                                                                 : QProcess::ForwardedOutputChannel);
     if (!request.standardInput)
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    if (input.get() >= 0 || output.get() >= 0) {
+    if (input.get() >= 0 || output.get() >= 0 || request.workingFolderDescriptor >= 0) {
         // Qt has set up the forwarded channels by now; these replace them.
         const int in = input.get();
         const int out = output.get();
-        process.setChildProcessModifier([in, out] {
+        const int folder = request.workingFolderDescriptor;
+        process.setChildProcessModifier([in, out, folder] {
             placeDescriptor(in, STDIN_FILENO);
             placeDescriptor(out, STDOUT_FILENO);
+            if (folder >= 0 && ::fchdir(folder) != 0)
+                ::_exit(127);
         });
     }
 

@@ -25,6 +25,9 @@ struct Request {
     // standardOutputDescriptor over captureStandardOutput.
     int standardInputDescriptor = -1;
     int standardOutputDescriptor = -1;
+    // A folder descriptor that becomes the tool's working folder (the caller keeps it open until the run ends), so
+    // that relative paths are resolved inside that folder whatever happens to its path meanwhile.
+    int workingFolderDescriptor = -1;
     std::chrono::milliseconds timeLimit{std::chrono::minutes(10)};
 };
 

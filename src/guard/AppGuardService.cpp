@@ -108,32 +108,51 @@ void AppGuardService::startObserving() {
     connect(&workspace, &Workspace::launched, this, later(activated));
     connect(&workspace, &Workspace::deactivated, this,
             later([this](const RunningApplication& app) { handleAppDeactivated(app); }));
-    // Any application that quits, locked or not, guard paused or not, loses its unlock window.
+    // Any application that quits, locked or not, guard paused or not, loses its unlock window, under every entry
+    // that claimed it.
     connect(&workspace, &Workspace::terminated, this, later([this](const RunningApplication& app) {
-        if (m_store && !app.id.isEmpty())
-            m_store->relockSingleApp(app.id, false);
+        for (const QString& id : claimingIDs(app))
+            if (m_store && !id.isEmpty())
+                m_store->relockSingleApp(id, false);
     }));
+}
+
+QStringList AppGuardService::claimingIDs(const RunningApplication& app) {
+    return app.matchingIDs.isEmpty() ? QStringList{app.id} : app.matchingIDs;
+}
+
+std::optional<LockedApp> AppGuardService::lockedAppFor(const RunningApplication& app) const {
+    const VaultStore* store = m_store;
+    if (!store)
+        return std::nullopt;
+    const QStringList ids = claimingIDs(app);
+    const QString own = QGuiApplication::desktopFileName();
+    if (!own.isEmpty() && std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return sameText(id, own); }))
+        return std::nullopt;
+    // Every desktop entry that claims the window counts: another entry claiming the same class or program must not
+    // let a locked application pass as unlocked.
+    for (const QString& id : ids) {
+        if (id.isEmpty() || VaultStore::systemBlacklist().contains(id.normalized(QString::NormalizationForm_C)))
+            continue;
+        const QList<LockedApp>& lockedApps = store->lockedApps();
+        const auto found = std::find_if(lockedApps.cbegin(), lockedApps.cend(), [&](const LockedApp& locked) {
+            return locked.isEnabled && sameText(locked.id, id);
+        });
+        if (found != lockedApps.cend())
+            return *found;
+    }
+    return std::nullopt;
 }
 
 void AppGuardService::handleAppActivated(const RunningApplication& app) {
     VaultStore* store = m_store;
     if (!store || !store->isGuardActive())
         return;
-    const QString bundleID = app.id;
-    if (bundleID.isEmpty())
-        return;
-    const QString own = QGuiApplication::desktopFileName();
-    if (!own.isEmpty() && sameText(bundleID, own))
-        return;
-    if (VaultStore::systemBlacklist().contains(bundleID.normalized(QString::NormalizationForm_C)))
-        return;
-    const QList<LockedApp>& lockedApps = store->lockedApps();
-    const auto found = std::find_if(lockedApps.cbegin(), lockedApps.cend(), [&](const LockedApp& locked) {
-        return locked.isEnabled && sameText(locked.id, bundleID);
-    });
-    if (found == lockedApps.cend())
+    const std::optional<LockedApp> found = lockedAppFor(app);
+    if (!found)
         return;
     const LockedApp locked = *found;
+    const QString bundleID = locked.id;
     const QString key = bundleID.normalized(QString::NormalizationForm_C);
     if (store->isAppCurrentlyUnlocked(bundleID)) {
         m_pendingHideDeactivations.remove(key);
@@ -141,8 +160,9 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
         return;
     }
 
-    const pid_t pid = app.pid;
-    if (pid > 0 && pid != ::getpid() && ::kill(pid, SIGSTOP) == 0)
+    // Only a process the X server named, or one of the locked entry's own program, is ever stopped.
+    const pid_t pid = Workspace::shared().processToSignal(app, bundleID);
+    if (pid > 0 && ::kill(pid, SIGSTOP) == 0)
         m_suspendedPIDs.insert(pid);
     hideAppSweep(app, bundleID);
     m_pendingHideDeactivations.insert(key);
@@ -171,15 +191,18 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
     auto onBiometricAuth = [weakStore, locked, allowPasswordFallback, unlock]() -> QCoro::Task<bool> {
         return authenticateThenUnlock(weakStore, locked.name, allowPasswordFallback, unlock);
     };
-    auto onVerifyPIN = [weakStore, locked, unlock](const QString& pin) {
-        if (PINManager::verifyPIN(pin)) {
+    auto onVerifyPIN = [weakStore, locked, unlock](const QString& pin) -> LockOverlay::PINVerdict {
+        const PINManager::Attempt attempt = PINManager::tryPIN(pin);
+        if (attempt.outcome == PINManager::Attempt::Outcome::accepted) {
             unlock();
             return true;
         }
-        // The prompt answers at once; the photo and the event follow on a task of their own.
-        QTimer::singleShot(
-            0, [weakStore, name = locked.name] { logDenied(weakStore, name, QStringLiteral("Wrong PIN entered")); });
-        return false;
+        // Every attempt is logged, also one refused for coming too soon. The prompt answers at once; the photo and
+        // the event follow on a task of their own.
+        const bool checked = attempt.outcome == PINManager::Attempt::Outcome::rejected;
+        const QString detail = checked ? QStringLiteral("Wrong PIN entered") : QStringLiteral("Too many wrong PINs");
+        QTimer::singleShot(0, [weakStore, name = locked.name, detail] { logDenied(weakStore, name, detail); });
+        return {false, checked, attempt.wait};
     };
     auto onCancel = [guard, pid, app] {
         activateFirstRunningFileManager();

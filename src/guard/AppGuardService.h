@@ -2,6 +2,7 @@
 
 #include "platform/SessionSignals.h"
 #include "platform/Workspace.h"
+#include "records/LockedApp.h"
 
 #include <QCoro/QCoroTask>
 
@@ -44,6 +45,9 @@ private:
     void startObserving();
     void registerPanicHotKey();
     void handleAppActivated(const RunningApplication& app);
+    // The enabled locked app among the desktop entries that claim the application's windows, the first that is.
+    std::optional<LockedApp> lockedAppFor(const RunningApplication& app) const;
+    static QStringList claimingIDs(const RunningApplication& app);
     void hideAppSweep(const RunningApplication& app, const QString& bundleID);
     void resumeProcess(pid_t pid);
 

@@ -17,13 +17,46 @@ bool isWithinGracePeriod(const QHash<QUuid, Timestamp>& unlockedAt, const QUuid&
     return entry != unlockedAt.constEnd() && now.secondsSince(*entry) < gracePeriodSeconds;
 }
 
-// Whether a folder is shown in a file-manager window or some process holds it, or anything in it, open; a plain
-// file counts only when held. The lister runs also for a folder already shown.
-QCoro::Task<bool> isInUse(QString path, bool isDirectory, QSet<QString> shownPaths, WindowCloseChecks::Lister lister) {
-    const bool shown = isDirectory && WindowCloseChecks::isShownInFileManager(path, shownPaths);
-    const bool held = co_await WindowCloseChecks::hasOpenFileHandles(path, isDirectory, lister);
-    co_return shown || held;
-}
+// Whether a candidate is in use: a folder shown in a file-manager window, or anything some process holds open (in
+// a folder, anything in it). One pass over the process table answers for every candidate still to be judged; after
+// a relock or an eject, which takes a while, the next candidate is judged afresh.
+class InUseCheck {
+public:
+    InUseCheck(QSet<QString> shownPaths, WindowCloseChecks::Lister lister)
+        : m_shownPaths(std::move(shownPaths)), m_lister(std::move(lister)) {}
+
+    int add(const QString& path, bool isDirectory) {
+        m_candidates.append({path, isDirectory});
+        return int(m_candidates.size()) - 1;
+    }
+    void setPath(int candidate, const QString& path) {
+        if (m_candidates[candidate].path != path) {
+            m_candidates[candidate].path = path;
+            invalidate();
+        }
+    }
+    void invalidate() { m_held.clear(); }
+
+    QCoro::Task<bool> isInUse(int candidate) {
+        const WindowCloseChecks::Candidate& checked = m_candidates.at(candidate);
+        const bool shown = checked.isDirectory && WindowCloseChecks::isShownInFileManager(checked.path, m_shownPaths);
+        if (candidate < m_first || candidate - m_first >= m_held.size()) {
+            // Where the lister runs for each candidate, only for the one whose turn it is.
+            const QList<WindowCloseChecks::Candidate> remaining =
+                m_candidates.mid(candidate, WindowCloseChecks::answersInOnePass() ? -1 : 1);
+            m_held = co_await WindowCloseChecks::heldOpen(remaining, m_lister);
+            m_first = candidate;
+        }
+        co_return shown || m_held.value(candidate - m_first, true); // true: a pass that gave no answer
+    }
+
+private:
+    QSet<QString> m_shownPaths;
+    WindowCloseChecks::Lister m_lister;
+    QList<WindowCloseChecks::Candidate> m_candidates;
+    QList<bool> m_held; // for the candidates from m_first on; empty when to be found out
+    int m_first = 0;
+};
 
 // Clears the sweep's flag however the sweep ends, unless the guard has gone.
 class SweepRunning {
@@ -78,33 +111,55 @@ QCoro::Task<> AppGuardService::checkClosedWindowsAndRelock() {
             co_return;
     }
 
-    // Files before vaults; each relock ends before the next candidate is looked at.
-    for (const ProtectedFileItem& item : std::as_const(files)) {
-        if (isWithinGracePeriod(store->fileUnlockedAt(), item.id, now))
-            continue;
-        const QString path = WindowCloseChecks::standardizedPath(item.originalPath);
-        const bool inUse = co_await isInUse(path, item.isDirectory, shownPaths, lister);
-        if (gone())
-            co_return;
-        if (!inUse)
-            co_await store->relockProtectedFile(item);
-        if (gone())
-            co_return;
+    // Every candidate past its grace period as it is now, for the one pass over the process table.
+    InUseCheck check(shownPaths, lister);
+    QList<int> fileChecks;
+    for (const ProtectedFileItem& item : std::as_const(files))
+        fileChecks << (isWithinGracePeriod(store->fileUnlockedAt(), item.id, now)
+                           ? -1
+                           : check.add(WindowCloseChecks::standardizedPath(item.originalPath), item.isDirectory));
+    QList<int> vaultChecks;
+    for (const EncryptedVault& vault : std::as_const(vaults)) {
+        const auto mountPoint = store->mountedVaults().constFind(vault.id);
+        vaultChecks << (isWithinGracePeriod(store->vaultUnlockedAt(), vault.id, now) ||
+                                mountPoint == store->mountedVaults().constEnd()
+                            ? -1
+                            : check.add(WindowCloseChecks::standardizedPath(*mountPoint), true));
     }
 
-    for (const EncryptedVault& vault : std::as_const(vaults)) {
-        if (isWithinGracePeriod(store->vaultUnlockedAt(), vault.id, now))
+    // Files before vaults; each relock ends before the next candidate is looked at, each candidate looked at again
+    // when its turn comes.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ProtectedFileItem& item = files.at(i);
+        if (fileChecks.at(i) < 0 || isWithinGracePeriod(store->fileUnlockedAt(), item.id, now))
+            continue;
+        const bool inUse = co_await check.isInUse(fileChecks.at(i));
+        if (gone())
+            co_return;
+        if (inUse)
+            continue;
+        co_await store->relockProtectedFile(item);
+        if (gone())
+            co_return;
+        check.invalidate();
+    }
+
+    for (qsizetype i = 0; i < vaults.size(); ++i) {
+        const EncryptedVault& vault = vaults.at(i);
+        if (vaultChecks.at(i) < 0 || isWithinGracePeriod(store->vaultUnlockedAt(), vault.id, now))
             continue;
         const auto mountPoint = store->mountedVaults().constFind(vault.id);
         if (mountPoint == store->mountedVaults().constEnd())
             continue; // ejected meanwhile
-        const QString path = WindowCloseChecks::standardizedPath(*mountPoint);
-        const bool inUse = co_await isInUse(path, true, shownPaths, lister);
+        check.setPath(vaultChecks.at(i), WindowCloseChecks::standardizedPath(*mountPoint));
+        const bool inUse = co_await check.isInUse(vaultChecks.at(i));
         if (gone())
             co_return;
-        if (!inUse)
-            co_await store->lockVault(vault);
+        if (inUse)
+            continue;
+        co_await store->lockVault(vault);
         if (gone())
             co_return;
+        check.invalidate();
     }
 }

@@ -100,7 +100,8 @@ void AppGuardService::handleAppDeactivated(const RunningApplication& app) {
     VaultStore* store = m_store;
     if (!store || !store->isGuardActive())
         return;
-    const QString bundleID = app.id;
+    const std::optional<LockedApp> locked = lockedAppFor(app);
+    const QString bundleID = locked ? locked->id : app.id;
     if (bundleID.isEmpty())
         return;
     // Showing a prompt takes the front from the application it is for; that is no switch away, also when the

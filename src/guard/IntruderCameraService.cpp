@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
+#include "base/PrivateFolders.h"
 #include "platform/Camera.h"
 #include "records/Text.h"
 
@@ -47,7 +48,7 @@ PhotoPath writePhoto(const QImage& picture) {
         return std::nullopt;
     try {
         const QString folder = IntruderCameraService::intrudersDirectory();
-        AppPaths::ensureFolder(folder);
+        PrivateFolders::ensure(folder);
         const QString path =
             QDir(folder).filePath(QStringLiteral("intruder-") + uuidText(QUuid::createUuid()) + QStringLiteral(".jpg"));
         writeFileAtomically(path, jpeg, 0600);

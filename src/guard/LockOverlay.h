@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,8 +16,18 @@ public:
     // overlay by then). The prompt awaits it however long it takes; the callable is kept alive until its task
     // ends, even when the prompt goes away meanwhile.
     using BiometricAuthHandler = std::function<QCoro::Task<bool>()>;
-    // The entered PIN; true when it unlocked the application (the caller has removed the overlay by then).
-    using VerifyPINHandler = std::function<bool(const QString& pin)>;
+    // What the PIN check answered.
+    struct PINVerdict {
+        PINVerdict(bool isUnlocked = false) : unlocked(isUnlocked) {}
+        PINVerdict(bool isUnlocked, bool wasChecked, std::chrono::milliseconds wait)
+            : unlocked(isUnlocked), checked(wasChecked), retryAfter(wait) {}
+
+        bool unlocked = false;                   // the caller has removed the overlay by then
+        bool checked = true;                     // false: refused unchecked, too soon after too many wrong PINs
+        std::chrono::milliseconds retryAfter{0}; // until the next PIN is checked; 0 when at once
+    };
+    // The entered PIN.
+    using VerifyPINHandler = std::function<PINVerdict(const QString& pin)>;
     using CancelHandler = std::function<void()>;
     using Factory = std::function<std::unique_ptr<LockOverlay>()>;
 

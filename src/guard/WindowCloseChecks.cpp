@@ -2,10 +2,17 @@
 
 #include "base/ToolRunner.h"
 #include "platform/FileManagerWindows.h"
+#include "platform/OpenFiles.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroSignal>
+
+#include <atomic>
 
 namespace WindowCloseChecks {
 
@@ -88,12 +95,15 @@ const QStringList& ignoredProcessNames() {
 
 bool isIgnoredProcessName(const QString& processName) {
     const QLocale locale;
+    static const QStringList lowered = [&locale] {
+        QStringList names;
+        for (const QString& ignored : ignoredProcessNames())
+            names << locale.toLower(ignored);
+        return names;
+    }();
     const QString name = locale.toLower(processName);
-    for (const QString& ignored : ignoredProcessNames()) {
-        if (name.contains(locale.toLower(ignored)))
-            return true;
-    }
-    return false;
+    return std::any_of(lowered.cbegin(), lowered.cend(),
+                       [&](const QString& ignored) { return name.contains(ignored); });
 }
 
 QCoro::Task<bool> hasOpenFileHandles(QString path, bool isDirectory, Lister lister) {
@@ -119,6 +129,39 @@ QCoro::Task<bool> hasOpenFileHandles(QString path, bool isDirectory, Lister list
             co_return true;
     }
     co_return false;
+}
+
+bool answersInOnePass() {
+    return OpenFiles::processTableIsComplete();
+}
+
+QCoro::Task<QList<bool>> heldOpen(QList<Candidate> candidates, Lister lister) {
+    QList<bool> held;
+    if (!answersInOnePass()) {
+        for (const Candidate& candidate : std::as_const(candidates))
+            held << co_await hasOpenFileHandles(candidate.path, candidate.isDirectory, lister);
+        co_return held;
+    }
+    static std::atomic<bool> passRunning = false;
+    const QList<bool> everything(candidates.size(), true);
+    if (passRunning.exchange(true))
+        co_return everything;
+    QList<OpenFiles::Target> targets;
+    for (const Candidate& candidate : std::as_const(candidates))
+        targets << OpenFiles::Target{candidate.path, candidate.isDirectory};
+    QFutureWatcher<QList<QStringList>> watcher;
+    watcher.setFuture(QtConcurrent::run([targets] {
+        QList<QStringList> holders = OpenFiles::holders(targets, isIgnoredProcessName);
+        passRunning = false;
+        return holders;
+    }));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QFutureWatcher<QList<QStringList>>::finished, lister.timeLimit);
+    if (!watcher.isFinished())
+        co_return everything;
+    for (const QStringList& holders : watcher.result())
+        held << !holders.isEmpty();
+    co_return held;
 }
 
 } // namespace WindowCloseChecks

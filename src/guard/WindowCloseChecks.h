@@ -35,9 +35,21 @@ Lister defaultLister(); // lsof from /usr/bin or /usr/sbin, 20 seconds
 const QStringList& ignoredProcessNames();
 bool isIgnoredProcessName(const QString& processName);
 
-// Whether some process outside the ignore list holds `path` open, or anything under it when `isDirectory`.
-// A lister that cannot be started answers false; one that does not finish within its time limit answers true,
-// so nothing is relocked on a guess.
+// Whether some process outside the ignore list holds `path` open, or anything under it when `isDirectory`, as the
+// lister answers. A lister that cannot be started answers false; one that does not finish within its time limit
+// answers true, so nothing is relocked on a guess.
 QCoro::Task<bool> hasOpenFileHandles(QString path, bool isDirectory, Lister lister = defaultLister());
+
+struct Candidate {
+    QString path; // standardized
+    bool isDirectory = false;
+};
+
+// For each candidate, hasOpenFileHandles()'s answer, from one pass over the process table for all of them; where
+// the table hides processes, from one lister run each. A pass still running after the lister's time limit (a file
+// system that does not answer) counts everything as held, and so does every call until that pass has ended.
+QCoro::Task<QList<bool>> heldOpen(QList<Candidate> candidates, Lister lister = defaultLister());
+// True when heldOpen() answers for many candidates with one pass, false when it runs the lister for each.
+bool answersInOnePass();
 
 } // namespace WindowCloseChecks

@@ -14,7 +14,7 @@ struct Timestamp {
     static Timestamp now();
     static Timestamp fromDateTime(const QDateTime& dateTime);
 
-    QDateTime toDateTime() const;
+    QDateTime toDateTime() const; // clamped to the years 1 to 9999
     Timestamp addingSeconds(double seconds) const { return {secondsSinceReferenceDate + seconds}; }
     double secondsSince(Timestamp earlier) const {
         return secondsSinceReferenceDate - earlier.secondsSinceReferenceDate;

@@ -1,16 +1,19 @@
 #include "sealing/FileLockerService.h"
 
-#include "base/AtomicFile.h"
+#include "base/PrivateFolders.h"
+#include "base/SecretMemory.h"
 #include "base/ToolRunner.h"
 #include "records/Text.h"
 #include "sealing/SealedContainer.h"
 #include "sealing/SealingFiles.h"
+#include "sealing/TarListing.h"
 #include "secrets/OmbrelKeychain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -42,6 +45,12 @@ QString describe(FileLockerError error) {
         return QStringLiteral("Nothing was changed, because an item is already at ");
     case FileLockerError::notFileOrFolder:
         return QStringLiteral("Only files and folders can be locked, not links or special files: ");
+    case FileLockerError::changedMeanwhile:
+        return QStringLiteral("The item changed while it was being read, so it was kept.");
+    case FileLockerError::folderNotPrivate:
+        return QStringLiteral("Nothing was unlocked, because another user owns or can change the folder ");
+    case FileLockerError::folderMoved:
+        return QStringLiteral("Nothing was unlocked, because this folder was moved or replaced meanwhile: ");
     }
     return {};
 }
@@ -58,7 +67,8 @@ const QString tarTool = QStringLiteral("/usr/bin/tar");
 const QString zipTool = QStringLiteral("/usr/bin/bsdtar");
 // Archiving a large folder takes long; a tool that hangs must not keep the item busy for ever.
 constexpr auto toolTimeLimit = std::chrono::hours(6);
-const QString folderInTheWay = QStringLiteral("__MACOSX"); // resource-fork side folder of legacy zip archives
+const QByteArray folderInTheWay = QByteArrayLiteral("__MACOSX"); // resource-fork side folder of legacy zip archives
+const QString stagingPrefix = QStringLiteral(".qkeep-restore-");
 
 QString localPath(const QUrl& url) {
     return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
@@ -66,8 +76,38 @@ QString localPath(const QUrl& url) {
 QString parentOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
-QString freshName(const QString& prefix, const QString& suffix) {
-    return prefix + uuidText(QUuid::createUuid()) + suffix;
+QString nameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+QString quoted(const QString& path) {
+    return QStringLiteral("“%1”").arg(path);
+}
+
+// How errors name what the operations read and write.
+QString containerPhrase(const QString& path) {
+    return QStringLiteral("the container “%1”").arg(path);
+}
+QString archivePhrase(const QString& item) {
+    return QStringLiteral("the decrypted archive of “%1”").arg(item);
+}
+
+// The staging folders of one item's restores: "<prefix><item id>-<random>".
+QString stagingName(const QUuid& id) {
+    return stagingPrefix + uuidText(id) + u'-' + uuidText(QUuid::createUuid());
+}
+
+FileLockerFailure keptBeside(const QString& item, const QString& container) {
+    return FileLockerFailure(FileLockerError::changedMeanwhile,
+                             QStringLiteral("“%1” changed while it was being locked, so it was kept beside the new "
+                                            "container “%2”. Nothing was lost.")
+                                 .arg(item, container));
+}
+
+FileLockerFailure containerKept(const QString& container, const QString& item) {
+    return FileLockerFailure(FileLockerError::changedMeanwhile,
+                             QStringLiteral("“%1” changed while it was being unlocked, so it was kept beside the "
+                                            "restored item “%2”.")
+                                 .arg(container, item));
 }
 
 // Work for the worker pool whose failure travels back to the awaiting coroutine.
@@ -110,32 +150,38 @@ template <typename Work> auto onWorker(Work work) {
     return finished(startOnWorker(std::move(work)));
 }
 
-// The item's passphrase from the secret store, made and saved on its first sealing.
-QString passphraseForSealing(const QUuid& id) {
-    const QString account = QStringLiteral("file.") + uuidText(id);
+QString fileAccount(const QUuid& id) {
+    return QStringLiteral("file.") + uuidText(id);
+}
+
+// The item's passphrase from the secret store, made and saved on its first sealing; one copy, wiped at its end.
+SharedSecret passphraseForSealing(const QUuid& id) {
+    const QString account = fileAccount(id);
     if (std::optional<QString> stored = OmbrelKeychain::readSecret(account))
-        return *stored;
-    const QString passphrase = SealedContainer::makePassphrase();
-    OmbrelKeychain::saveSecret(passphrase, account);
+        return std::make_shared<const SecretText>(std::move(*stored));
+    auto passphrase = std::make_shared<const SecretText>(SealedContainer::makePassphrase());
+    OmbrelKeychain::saveSecret(passphrase->text(), account);
     return passphrase;
 }
 
-QString passphraseForOpening(const QUuid& id) {
-    std::optional<QString> stored = OmbrelKeychain::readSecret(QStringLiteral("file.") + uuidText(id));
+SharedSecret passphraseForOpening(const QUuid& id) {
+    std::optional<QString> stored = OmbrelKeychain::readSecret(fileAccount(id));
     if (!stored)
         throw fileLockerFailure(FileLockerError::missingKey);
-    return *stored;
+    return std::make_shared<const SecretText>(std::move(*stored));
 }
 
 // Runs an archiver to its end. `input` and `output` (or -1) become its standard input and output; the runner
-// closes them. A non-zero exit gives archiveFailed with everything the tool wrote to standard error.
-QCoro::Task<> runProcess(QString executable, QStringList arguments, int input = -1, int output = -1) {
+// closes them. `folder` becomes its working folder. A non-zero exit gives archiveFailed with everything the tool
+// wrote to standard error.
+QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, int output, int folder) {
     ToolRunner::Request request;
     request.executable = std::move(executable);
     request.arguments = std::move(arguments);
     request.captureStandardOutput = false;
     request.standardInputDescriptor = input;
     request.standardOutputDescriptor = output;
+    request.workingFolderDescriptor = folder;
     request.timeLimit = toolTimeLimit;
     const QString toolName = QFileInfo(request.executable).fileName();
     const ToolRunner::Outcome outcome = co_await ToolRunner::run(std::move(request));
@@ -152,33 +198,79 @@ QCoro::Task<> runProcess(QString executable, QStringList arguments, int input = 
     throw fileLockerFailure(FileLockerError::archiveFailed, text);
 }
 
-// The file at `path` sealed into a new container at `containerPath`, then removed.
-void sealFile(const QString& path, const QString& containerPath, const QUuid& id, const QString& passphrase) {
-    UniqueFd source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.valid())
+// Closes the last descriptor of a removed file on the worker pool: releasing a large file's storage can keep the
+// disk busy for a while (discard), and the removal is complete without waiting for it.
+void closeLater(UniqueFd fd) {
+    QThreadPool::globalInstance()->start([fd = fd.release()] { ::close(fd); });
+}
+
+// The file at `path` sealed into a new container at `containerPath`, then removed while it is still what was read.
+void sealFile(const QString& path, const QString& containerPath, const QUuid& id, const SharedSecret& passphrase) {
+    const Folder held = HeldFolder::open(parentOf(path));
+    const HeldFolder& folder = *held;
+    const QByteArray name = nativeName(nameOf(path));
+    UniqueFd source(::openat(folder.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!source.valid()) {
+        if (errno == ENOENT)
+            throw fileLockerFailure(FileLockerError::itemNotFound, path);
+        if (errno == ELOOP)
+            throw fileLockerFailure(FileLockerError::notFileOrFolder, path);
         throw systemFailure(QStringLiteral("Could not open “%1”").arg(path), errno);
-    struct stat info;
-    if (::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    }
+    const FileIdentity read = identityOf(source.get(), quoted(path));
+    if (!S_ISREG(read.mode))
         throw fileLockerFailure(FileLockerError::notFileOrFolder, path);
-    PendingFile container(parentOf(containerPath), freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
-    SealedContainer::seal(source.get(), container.fd(), SealedContainer::fileKind, id, passphrase);
-    container.commit(containerPath);
-    removeFile(path, std::move(source)); // the container is on the disk: a crash now leaves both, never neither
+    ::fcntl(source.get(), F_SETFL, 0);
+    PendingFile container(held);
+    SealedContainer::seal(source.get(), container.fd(), SealedContainer::fileKind, id, passphrase->text(),
+                          {quoted(path), containerPhrase(containerPath)});
+    const bool unchangedWhileRead = identityOf(source.get(), quoted(path)) == read;
+    container.commit(nameOf(containerPath));
+    // The container is on the disk: from here on a crash leaves both, never neither.
+    if (!unchangedWhileRead || !folder.isStillAtItsPath() ||
+        !removeFileIfUnchanged(folder.fd(), name, read, quoted(path)))
+        throw keptBeside(path, containerPath);
+    flushFolder(folder);
+    closeLater(std::move(source));
 }
 
-// A folder sealed from the archive that the archiver streams into `archive`, into a container that is complete
-// on the disk but not yet named.
-std::shared_ptr<PendingFile> sealArchive(int archive, const QString& containerPath, const QUuid& id,
-                                         const QString& passphrase) {
+// A folder about to be archived: its parent held, and every file and folder in it as it is now.
+struct FolderToSeal {
+    Folder parent;
+    QByteArray name;
+    TreeSnapshot snapshot;
+};
+
+// What the encryption of the archiver's stream gives: the container, complete on the disk but not yet named, and
+// the names the archive holds.
+struct SealedArchive {
+    std::shared_ptr<PendingFile> container;
+    TarListing listing;
+};
+
+SealedArchive sealArchive(int archive, const Folder& parent, const QString& path, const QString& containerPath,
+                          const QUuid& id, const SharedSecret& passphrase) {
     UniqueFd input(archive);
-    auto container = std::make_shared<PendingFile>(parentOf(containerPath),
-                                                   freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0666);
-    SealedContainer::seal(input.get(), container->fd(), SealedContainer::tarFolderKind, id, passphrase);
-    flushFile(container->fd(), containerPath);
-    return container;
+    SealedArchive sealed;
+    sealed.container = std::make_shared<PendingFile>(parent);
+    TarListing& listing = sealed.listing;
+    SealedContainer::seal(input.get(), sealed.container->fd(), SealedContainer::tarFolderKind, id, passphrase->text(),
+                          {QStringLiteral("the archive of “%1”").arg(path), containerPhrase(containerPath)},
+                          [&listing](const char* data, qsizetype size) { listing.feed(data, size); });
+    flushFile(sealed.container->fd(), containerPhrase(containerPath));
+    return sealed;
 }
 
-QCoro::Task<> sealFolder(QString path, QString containerPath, QUuid id, QString passphrase) {
+QCoro::Task<> sealFolder(QString path, QString containerPath, QUuid id, SharedSecret passphrase) {
+    auto look = [path] {
+        auto folder = std::make_shared<FolderToSeal>();
+        folder->parent = HeldFolder::open(parentOf(path));
+        folder->name = nativeName(nameOf(path));
+        folder->snapshot = snapshotTree(folder->parent->fd(), folder->name, quoted(path));
+        return folder;
+    };
+    const std::shared_ptr<FolderToSeal> folder = co_await onWorker(look);
+
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw systemFailure(QStringLiteral("Could not archive “%1”").arg(path), errno);
@@ -186,92 +278,170 @@ QCoro::Task<> sealFolder(QString path, QString containerPath, QUuid id, QString 
     UniqueFd writeEnd(ends[1]);
     ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works as well
 
-    auto sealing = startOnWorker([archive = readEnd.release(), containerPath, id, passphrase] {
-        return sealArchive(archive, containerPath, id, passphrase);
+    auto sealing = startOnWorker([archive = readEnd.release(), folder, path, containerPath, id, passphrase] {
+        return sealArchive(archive, folder->parent, path, containerPath, id, passphrase);
     });
     std::exception_ptr toolError;
     try {
-        const QStringList arguments{QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parentOf(path),
-                                    QFileInfo(path).fileName()};
-        co_await runProcess(tarTool, arguments, -1, writeEnd.release());
+        // Inside the held parent; "--" keeps a name such as "--add-file=x" or "-Cx" from being read as an option.
+        const QStringList arguments{QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("--"), nameOf(path)};
+        co_await runProcess(tarTool, arguments, -1, writeEnd.release(), folder->parent->fd());
     } catch (...) {
         toolError = std::current_exception();
     }
     // The encryption ends when the archiver does; its own failure (a full disk) explains the archiver's.
-    std::shared_ptr<PendingFile> container = co_await finished(std::move(sealing));
+    SealedArchive sealed = co_await finished(std::move(sealing));
     if (toolError)
         std::rethrow_exception(toolError);
-    auto commit = [container, containerPath, path] {
-        container->commit(containerPath);
-        removeItem(path); // the container is on the disk: a crash now leaves both, never neither
+    const QSet<QByteArray> expected{folder->name};
+    if (!sealed.listing.isComplete() || sealed.listing.topNames() != expected)
+        throw fileLockerFailure(FileLockerError::archiveFailed,
+                                QStringLiteral("the archive does not hold just the folder “%1”.").arg(path));
+    auto commit = [container = sealed.container, folder, path, containerPath] {
+        container->commit(nameOf(containerPath));
+        // The container is on the disk: from here on a crash leaves both, never neither.
+        const HeldFolder& parent = *folder->parent;
+        if (!parent.isStillAtItsPath() || !treeIsUnchanged(parent.fd(), folder->name, folder->snapshot) ||
+            !removeTreeIfUnchanged(parent.fd(), folder->name, folder->snapshot, quoted(path)))
+            throw keptBeside(path, containerPath);
+        flushFolder(parent);
     };
     co_await onWorker(commit);
 }
+
+// The destination's folder, held, and the container, open: what every restore starts from.
+struct Restore {
+    Folder destinationFolder;
+    Folder containerFolder; // the destination's folder when the container is there too
+    UniqueFd container;
+    FileIdentity containerIdentity;
+    QString containerPath;
+    QString destination;
+
+    // The plaintext may go into the folder only while the destination's path still leads there.
+    void checkDestinationStays() const {
+        if (!destinationFolder->isStillAtItsPath())
+            throw fileLockerFailure(FileLockerError::folderMoved, destinationFolder->path());
+    }
+    // The container goes once the item is in place, and only while it is still the container that was read.
+    void removeContainer() {
+        const HeldFolder& folder = *containerFolder;
+        if (!removeFileIfUnchanged(folder.fd(), nativeName(nameOf(containerPath)), containerIdentity,
+                                   quoted(containerPath)))
+            throw containerKept(containerPath, destination);
+        flushFolder(folder);
+        closeLater(std::move(container));
+    }
+};
 
 // What a decrypted container holds for the next step: nothing more for a file (already in place), or the
 // authenticated archive of a folder and the private folder to unpack it into.
 struct Opened {
     std::uint8_t kind = SealedContainer::fileKind;
+    std::shared_ptr<Restore> restore;
     std::shared_ptr<UniqueFd> archive;
     std::shared_ptr<StagingFolder> staging;
-    std::shared_ptr<UniqueFd> container; // kept open for its removal
 };
 
 bool isFolderKind(std::uint8_t kind) {
     return kind == SealedContainer::zipFolderKind || kind == SealedContainer::tarFolderKind;
 }
 
-Opened openContainer(const QString& containerPath, const QString& destination, const QString& passphrase) {
-    UniqueFd container(::open(QFile::encodeName(containerPath).constData(), O_RDONLY | O_CLOEXEC));
-    if (!container.valid())
+std::shared_ptr<Restore> prepareRestore(const QString& containerPath, const QString& destination) {
+    auto restore = std::make_shared<Restore>();
+    restore->containerPath = containerPath;
+    restore->destination = destination;
+    restore->destinationFolder = HeldFolder::open(parentOf(destination));
+    restore->destinationFolder->refuseIfOthersCanChange();
+    if (identityAt(restore->destinationFolder->fd(), nativeName(nameOf(destination))))
+        throw fileLockerFailure(FileLockerError::itemInTheWay, destination);
+    restore->containerFolder = QDir::cleanPath(parentOf(containerPath)) == restore->destinationFolder->path()
+                                   ? restore->destinationFolder
+                                   : HeldFolder::open(parentOf(containerPath));
+    const QByteArray containerName = nativeName(nameOf(containerPath));
+    restore->container.reset(
+        ::openat(restore->containerFolder->fd(), containerName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!restore->container.valid()) {
+        if (errno == ENOENT)
+            throw fileLockerFailure(FileLockerError::itemNotFound, containerPath);
         throw systemFailure(QStringLiteral("Could not open “%1”").arg(containerPath), errno);
-    char head[5] = {};
-    const bool hasKind = ::pread(container.get(), head, sizeof head, 0) == sizeof head;
+    }
+    restore->containerIdentity = identityOf(restore->container.get(), quoted(containerPath));
+    return restore;
+}
+
+Opened openContainer(const QString& containerPath, const QString& destination, const QUuid& id,
+                     const SharedSecret& passphrase) {
     Opened opened;
-    const QString parent = parentOf(destination);
+    opened.restore = prepareRestore(containerPath, destination);
+    Restore& restore = *opened.restore;
+    char head[5] = {};
+    const bool hasKind = ::pread(restore.container.get(), head, sizeof head, 0) == sizeof head;
     if (hasKind && isFolderKind(std::uint8_t(head[4]))) {
-        const bool zip = std::uint8_t(head[4]) == SealedContainer::zipFolderKind;
-        const QString scratchName = zip ? freshName(QStringLiteral("qkeep-unzip-"), QStringLiteral(".zip"))
-                                        : freshName(QStringLiteral("qkeep-untar-"), QStringLiteral(".tar"));
-        auto archive = std::make_shared<UniqueFd>(openScratchFile(QDir::tempPath(), scratchName));
-        opened.kind = SealedContainer::open(container.get(), archive->get(), passphrase);
+        // The decrypted archive stays inside the private staging folder, on the destination's file system.
+        opened.staging = std::make_shared<StagingFolder>(restore.destinationFolder, stagingName(id));
+        auto archive = std::make_shared<UniqueFd>(openScratchFile(*opened.staging->folder()));
+        opened.kind = SealedContainer::open(restore.container.get(), archive->get(), passphrase->text(),
+                                            {containerPhrase(containerPath), archivePhrase(destination)});
         if (::lseek(archive->get(), 0, SEEK_SET) != 0)
-            throw systemFailure(QStringLiteral("Could not read “%1”").arg(scratchName), errno);
+            throw systemFailure(QStringLiteral("Could not read %1").arg(archivePhrase(destination)), errno);
         opened.archive = std::move(archive);
-        opened.container = std::make_shared<UniqueFd>(std::move(container));
-        opened.staging =
-            std::make_shared<StagingFolder>(parent, freshName(QStringLiteral(".qkeep-restore-"), QString()));
         return opened;
     }
     // Every kind but the two folder kinds is a file's bytes.
-    PendingFile restored(parent, freshName(QStringLiteral(".qkeep-"), QStringLiteral(".tmp")), 0600);
-    SealedContainer::open(container.get(), restored.fd(), passphrase);
-    if (::fchmod(restored.fd(), 0666 & ~processUmask()) != 0)
-        throw systemFailure(QStringLiteral("Could not restore “%1”").arg(destination), errno);
-    restored.commit(destination);
-    removeFile(containerPath, std::move(container)); // the item is on the disk: a crash now leaves both
+    PendingFile restored(restore.destinationFolder);
+    SealedContainer::open(restore.container.get(), restored.fd(), passphrase->text(),
+                          {containerPhrase(containerPath), quoted(destination)}, true);
+    restore.checkDestinationStays();
+    restored.commit(nameOf(destination));
+    // The item is on the disk: from here on a crash leaves both, never neither.
+    restore.removeContainer();
     return opened;
 }
 
-// Moves the unpacked folder to `destination`: the archive's one top folder under the name of the destination, or
-// the staging folder itself when the archive holds anything else.
-void placeUnpackedFolder(StagingFolder& staging, const QString& destination, bool zip) {
-    flushFileSystem(staging.path());
-    QDir folder(staging.path());
-    QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+// Moves the unpacked folder to the destination, with its top closed to others: the archive's one top folder under
+// the destination's name, or the staging folder itself when the archive holds anything else.
+void placeUnpackedFolder(StagingFolder& staging, const Restore& restore, bool zip) {
+    const HeldFolder& inside = *staging.folder();
+    flushFileSystem(inside.fd(), quoted(restore.destination));
+    QList<QByteArray> entries = entriesOf(inside.fd(), quoted(inside.path()));
     if (zip)
         entries.removeAll(folderInTheWay);
-    const QFileInfo single(entries.size() == 1 ? folder.filePath(entries.first()) : QString());
-    if (entries.size() == 1 && single.isDir() && !single.isSymLink()) {
-        moveWithoutReplacing(single.filePath(), destination);
+    const std::optional<FileIdentity> single =
+        entries.size() == 1 ? identityAt(inside.fd(), entries.first()) : std::nullopt;
+    const HeldFolder& destinationFolder = *restore.destinationFolder;
+    const QByteArray destinationName = nativeName(nameOf(restore.destination));
+    restore.checkDestinationStays();
+    if (single && S_ISDIR(single->mode)) {
+        UniqueFd top(
+            ::openat(inside.fd(), entries.first().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!top.valid() || ::fchmod(top.get(), 0700) != 0)
+            throw systemFailure(QStringLiteral("Could not restore “%1”").arg(restore.destination), errno);
+        moveWithoutReplacing(inside.fd(), entries.first(), destinationFolder.fd(), destinationName,
+                             restore.destination);
     } else {
-        const QByteArray path = QFile::encodeName(staging.path());
-        if (::chmod(path.constData(), 0777 & ~processUmask()) != 0)
-            throw systemFailure(QStringLiteral("Could not restore “%1”").arg(destination), errno);
-        moveWithoutReplacing(staging.path(), destination);
+        moveWithoutReplacing(destinationFolder.fd(), nativeName(staging.name()), destinationFolder.fd(),
+                             destinationName, restore.destination);
         staging.release();
     }
-    syncFolder(parentOf(destination));
+    flushFolder(destinationFolder);
+}
+
+void tidyItem(const ProtectedFileItem& item) {
+    if (!item.isLocked)
+        return;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(item.lockedPath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    PrivateFolders::tightenIfPresent(item.lockedPath);
+    const HeldFolder folder(parentOf(item.originalPath));
+    folder.refuseIfOthersCanChange();
+    const QByteArray prefix = nativeName(stagingPrefix + uuidText(item.id) + u'-');
+    for (const QByteArray& entry : entriesOf(folder.fd(), quoted(folder.path()))) {
+        const std::optional<FileIdentity> identity = identityAt(folder.fd(), entry);
+        if (entry.startsWith(prefix) && identity && S_ISDIR(identity->mode) && identity->owner == ::geteuid())
+            removeTree(folder.fd(), entry, quoted(folder.pathOf(QFile::decodeName(entry))));
+    }
 }
 
 } // namespace
@@ -310,12 +480,13 @@ QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFile
     record.lockedPath = path + QStringLiteral(".qkeep");
     record.isDirectory = S_ISDIR(info.st_mode);
     record.isLocked = true;
-    if (somethingAt(record.lockedPath))
+    struct stat taken;
+    if (::lstat(QFile::encodeName(record.lockedPath).constData(), &taken) == 0 || errno != ENOENT)
         throw fileLockerFailure(FileLockerError::itemInTheWay, record.lockedPath);
 
     const QUuid id = record.id;
     auto readPassphrase = [id] { return passphraseForSealing(id); };
-    const QString passphrase = co_await onWorker(readPassphrase);
+    const SharedSecret passphrase = co_await onWorker(readPassphrase);
     const QString containerPath = record.lockedPath;
     if (record.isDirectory) {
         co_await sealFolder(path, containerPath, id, passphrase);
@@ -332,41 +503,58 @@ QCoro::Task<QUrl> unlockInPlace(ProtectedFileItem item) {
         throw fileLockerFailure(FileLockerError::itemNotFound, containerPath);
     const QUuid id = item.id;
     auto readPassphrase = [id] { return passphraseForOpening(id); };
-    const QString passphrase = co_await onWorker(readPassphrase);
+    const SharedSecret passphrase = co_await onWorker(readPassphrase);
     const QString destination = localPath(QUrl::fromLocalFile(item.originalPath));
-    if (somethingAt(destination))
-        throw fileLockerFailure(FileLockerError::itemInTheWay, destination);
 
-    auto decrypt = [containerPath, destination, passphrase] {
-        return openContainer(containerPath, destination, passphrase);
+    auto decrypt = [containerPath, destination, id, passphrase] {
+        return openContainer(containerPath, destination, id, passphrase);
     };
     Opened opened = co_await onWorker(decrypt);
     if (isFolderKind(opened.kind)) {
         const bool zip = opened.kind == SealedContainer::zipFolderKind;
         std::shared_ptr<StagingFolder> staging = std::move(opened.staging);
-        const QStringList arguments =
-            zip ? QStringList{QStringLiteral("-x"), QStringLiteral("-f"), QStringLiteral("-"), QStringLiteral("-C"),
-                              staging->path()}
-                : QStringList{QStringLiteral("-xf"), QStringLiteral("-"), QStringLiteral("-C"), staging->path()};
+        const QStringList arguments = zip ? QStringList{QStringLiteral("-x"), QStringLiteral("-f"), QStringLiteral("-")}
+                                          : QStringList{QStringLiteral("-xf"), QStringLiteral("-")};
         std::exception_ptr error;
         try {
-            co_await runProcess(zip ? zipTool : tarTool, arguments, opened.archive->release());
-            auto place = [staging, destination, zip, containerPath, container = opened.container] {
-                placeUnpackedFolder(*staging, destination, zip);
-                // The item is on the disk: a crash now leaves both, never neither.
-                removeFile(containerPath, std::move(*container));
+            // Unpacked inside the staging folder, reached by its descriptor.
+            co_await runProcess(zip ? zipTool : tarTool, arguments, opened.archive->release(), -1,
+                                staging->folder()->fd());
+            auto place = [staging, restore = opened.restore, zip] {
+                placeUnpackedFolder(*staging, *restore, zip);
+                // The item is on the disk: from here on a crash leaves both, never neither.
+                restore->removeContainer();
             };
             co_await onWorker(place);
         } catch (...) {
             error = std::current_exception();
         }
         // Whatever was unpacked before a failure goes with the staging folder, off the GUI thread.
-        auto removeStaging = [staging = std::move(staging)]() mutable { staging.reset(); };
+        auto removeStaging = [staging = std::move(staging), restore = std::move(opened.restore)]() mutable {
+            staging.reset();
+            restore.reset();
+        };
         co_await onWorker(std::move(removeStaging));
         if (error)
             std::rethrow_exception(error);
     }
     co_return QUrl::fromLocalFile(destination);
+}
+
+QCoro::Task<> tidyAtStart(QList<ProtectedFileItem> items) {
+    auto tidy = [items] {
+        for (const ProtectedFileItem& item : items) {
+            try {
+                tidyItem(item);
+            } catch (...) {
+                // The next start tries again; nothing here is needed for the program to work.
+            }
+        }
+    };
+    try {
+        co_await onWorker(tidy);
+    } catch (...) {
+    }
 }
 
 } // namespace FileLockerService

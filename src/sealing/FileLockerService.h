@@ -20,8 +20,11 @@ enum class FileLockerError {
     invalidContainer,
     missingKey,
     keyDerivationFailed,
-    itemInTheWay,    // + the path that is taken
-    notFileOrFolder, // + the path of a link, device, socket or pipe
+    itemInTheWay,     // + the path that is taken
+    notFileOrFolder,  // + the path of a link, device, socket or pipe
+    changedMeanwhile, // the item or the container changed while it was read: both were kept (own text)
+    folderNotPrivate, // + the destination folder, which another user owns or may change
+    folderMoved,      // + the destination folder, moved or replaced while the item was restored
 };
 
 // The case's text; for the cases with a detail, the text that precedes it.
@@ -46,12 +49,20 @@ struct HeaderInfo {
 // The item id and folder flag of a current-format container; none for anything else. Reads only the header.
 std::optional<HeaderInfo> readHeaderInfo(const QUrl& url);
 
-// Seals the item at `url` into "<path>.qkeep" and removes the plain item once the container is on the disk.
-// `existingItem` gives the id and creation date to keep (and so the passphrase "file.<UUID>"). Throws Failure.
+// Seals the item at `url` into "<path>.qkeep" and removes the plain item once the container is on the disk, and
+// only while it is still what was sealed: an item (for a folder, any file or folder in it) that changed or was
+// replaced meanwhile stays beside the new container (changedMeanwhile). `existingItem` gives the id and creation
+// date to keep (and so the passphrase "file.<UUID>"). Throws Failure.
 QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFileItem> existingItem = std::nullopt);
 
-// Restores the item of `item.lockedPath` at `item.originalPath` and removes the container once the item is on
-// the disk; returns the restored item's URL. Throws Failure.
+// Restores the item of `item.lockedPath` at `item.originalPath` (a file with mode 0600, a folder whose top has
+// mode 0700) and removes the container once the item is on the disk; returns the restored item's URL. Refuses a
+// destination folder that another user owns or may change. Throws Failure.
 QCoro::Task<QUrl> unlockInPlace(ProtectedFileItem item);
+
+// For the sealed items of `items`: makes their containers private (older versions wrote them readable by
+// others) and removes what a restore that was cut off (a crash) left beside them, while the container is there.
+// Never throws.
+QCoro::Task<> tidyAtStart(QList<ProtectedFileItem> items);
 
 } // namespace FileLockerService

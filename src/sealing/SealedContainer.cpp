@@ -1,8 +1,10 @@
 #include "sealing/SealedContainer.h"
 
+#include "base/SecretMemory.h"
 #include "base/SecureRandom.h"
 #include "sealing/FileLockerService.h"
 #include "sealing/SealingFiles.h"
+#include "sealing/StreamPipeline.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -32,10 +34,6 @@ namespace SealedContainer {
 
 namespace {
 
-constexpr qsizetype chunkSize = 1 << 20;
-const QString containerName = QStringLiteral("the container");
-const QString itemName = QStringLiteral("the item");
-
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
@@ -52,14 +50,13 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
                         describe(AesGcmError::cipherFailed) + QStringLiteral(" ") + QString::fromUtf8(text));
 }
 
-// Bytes (a key, plaintext) that are wiped when they go, on every way out.
+// Bytes (a key) that are wiped when they go, on every way out.
 class WipedBytes {
 public:
     explicit WipedBytes(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     ~WipedBytes() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
     WipedBytes(const WipedBytes&) = delete;
     WipedBytes& operator=(const WipedBytes&) = delete;
-    QByteArray& bytes() { return m_bytes; }
     const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_bytes.constData()); }
 
 private:
@@ -78,125 +75,139 @@ CipherContext newContext(bool encrypt, const WipedBytes& key, const QByteArray& 
     return context;
 }
 
-// Runs the first `size` bytes of `input` through the cipher (either way) into the writer's next buffer.
-void cipherChunk(EVP_CIPHER_CTX* context, const QByteArray& input, qsizetype size, ChunkWriter& writer) {
-    auto* output = reinterpret_cast<unsigned char*>(writer.next());
+// Runs a chunk through the cipher (either way) in place: GCM's output is as long as its input.
+void cipherInPlace(EVP_CIPHER_CTX* context, const StreamPipeline::Chunk& chunk) {
+    auto* bytes = reinterpret_cast<unsigned char*>(chunk.data);
     int produced = 0;
-    if (EVP_CipherUpdate(context, output, &produced, reinterpret_cast<const unsigned char*>(input.constData()),
-                         int(size)) != 1)
+    if (EVP_CipherUpdate(context, bytes, &produced, bytes, int(chunk.size)) != 1 || produced != chunk.size)
         throwCipherFailure();
-    writer.push(produced);
+}
+
+// Reads exactly `size` bytes at `offset`; false when the file ends first.
+bool readAt(int fd, char* buffer, qsizetype size, qint64 offset, const QString& what) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
+        }
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
 }
 
 } // namespace
 
 QString makePassphrase() {
-    return QString::fromLatin1(secureRandomBytes(32).toBase64());
+    QByteArray random = secureRandomBytes(32);
+    QByteArray text = random.toBase64();
+    SecretMemory::wipe(random);
+    QString passphrase = QString::fromLatin1(text);
+    SecretMemory::wipe(text);
+    return passphrase;
 }
 
 QByteArray deriveKey(const QString& passphrase, const QByteArray& salt) {
-    const QByteArray password = passphrase.toUtf8();
+    QByteArray password = passphrase.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
     const int ok =
         PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), derivationRounds,
                           EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char*>(key.data()));
+    SecretMemory::wipe(password);
     if (ok != 1)
         throw fileLockerFailure(FileLockerError::keyDerivationFailed);
     return key;
 }
 
-qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QString& passphrase) {
+qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QString& passphrase,
+            const StreamNames& names, const PlaintextObserver& observe) {
     const QByteArray salt = secureRandomBytes(saltSize);
-    const WipedBytes key(deriveKey(passphrase, salt));
     const QByteArray nonce = secureRandomBytes(nonceSize);
+    // The reading starts while the key is derived.
+    StreamPipeline pipeline(input, output, {names.input, names.output});
+    const WipedBytes key(deriveKey(passphrase, salt));
     const CipherContext context = newContext(true, key, nonce);
-
-    ChunkWriter writer(output, containerName);
-    const QByteArray head = FileLockerService::magicV2 + char(kind) + id.toRfc4122() + salt + nonce;
-    std::memcpy(writer.next(), head.constData(), size_t(head.size()));
-    writer.push(head.size());
-
-    WipedBytes buffer(QByteArray(chunkSize, Qt::Uninitialized));
-    QByteArray& plain = buffer.bytes();
-    qint64 total = 0;
-    for (;;) {
-        const qsizetype got = readFully(input, plain.data(), chunkSize, itemName);
-        if (got == 0)
-            break;
-        cipherChunk(context.get(), plain, got, writer);
-        total += got;
+    pipeline.write(FileLockerService::magicV2 + char(kind) + id.toRfc4122() + salt + nonce);
+    while (const std::optional<StreamPipeline::Chunk> chunk = pipeline.next()) {
+        if (observe)
+            observe(chunk->data, chunk->size);
+        cipherInPlace(context.get(), *chunk);
+        pipeline.write(*chunk);
     }
-    auto* last = reinterpret_cast<unsigned char*>(writer.next());
+    QByteArray tail(int(tagSize) + 32, Qt::Uninitialized);
+    auto* last = reinterpret_cast<unsigned char*>(tail.data());
     int produced = 0;
     if (EVP_EncryptFinal_ex(context.get(), last, &produced) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagSize), last + produced) != 1)
         throwCipherFailure();
-    writer.push(produced + tagSize);
-    writer.finish();
-    return total;
+    tail.truncate(produced + tagSize);
+    pipeline.write(tail);
+    pipeline.finish();
+    return pipeline.bytesRead();
 }
 
-std::uint8_t open(int container, int output, const QString& passphrase) {
+std::uint8_t open(int container, int output, const QString& passphrase, const StreamNames& names,
+                  bool bypassPageCache) {
     struct stat info;
     if (::fstat(container, &info) != 0)
-        throw systemFailure(QStringLiteral("Could not read the container"), errno);
+        throw systemFailure(QStringLiteral("Could not read %1").arg(names.input), errno);
     const qint64 size = info.st_size;
     if (size < 6)
         throw fileLockerFailure(FileLockerError::invalidContainer);
 
-    QByteArray header(v2HeaderSize, Qt::Uninitialized);
-    const qsizetype got = readFully(container, header.data(), qMin<qint64>(size, v2HeaderSize), containerName);
+    QByteArray header(v2HeaderSize, '\0');
+    readAt(container, header.data(), qMin<qint64>(size, v2HeaderSize), 0, names.input);
     const QByteArray magic = header.left(4);
     const qsizetype headerSize = magic == FileLockerService::magicV2   ? v2HeaderSize
                                  : magic == FileLockerService::magicV1 ? v1HeaderSize
                                                                        : 0;
-    if (headerSize == 0 || got < qMin<qint64>(size, v2HeaderSize))
+    if (headerSize == 0 || (magic == FileLockerService::magicV2 && size < v2HeaderSize))
         throw fileLockerFailure(FileLockerError::invalidContainer);
     const auto kind = std::uint8_t(header.at(4));
     if (size <= headerSize + saltSize)
         throw fileLockerFailure(FileLockerError::invalidContainer);
 
-    // The salt follows the header; a legacy header is shorter than what was read, so re-read from there.
-    if (::lseek(container, headerSize, SEEK_SET) != headerSize)
-        throw systemFailure(QStringLiteral("Could not read the container"), errno);
     QByteArray salt(saltSize, Qt::Uninitialized);
-    if (readFully(container, salt.data(), saltSize, containerName) != saltSize)
+    if (!readAt(container, salt.data(), saltSize, headerSize, names.input))
         throw fileLockerFailure(FileLockerError::invalidContainer);
-    const WipedBytes key(deriveKey(passphrase, salt));
-
     const qint64 boxSize = size - headerSize - saltSize;
     if (boxSize < nonceSize + tagSize)
         throw AesGcmFailure(AesGcmError::incorrectParameterSize);
     QByteArray nonce(nonceSize, Qt::Uninitialized);
-    if (readFully(container, nonce.data(), nonceSize, containerName) != nonceSize)
-        throw AesGcmFailure(AesGcmError::authenticationFailed);
-    const CipherContext context = newContext(false, key, nonce);
-
-    ChunkWriter writer(output, itemName);
-    QByteArray cipher(chunkSize, Qt::Uninitialized);
-    qint64 left = boxSize - nonceSize - tagSize;
-    while (left > 0) {
-        const qsizetype want = qsizetype(qMin<qint64>(left, chunkSize));
-        // A container that shrinks while it is read cannot be authenticated.
-        if (readFully(container, cipher.data(), want, containerName) != want)
-            throw AesGcmFailure(AesGcmError::authenticationFailed);
-        cipherChunk(context.get(), cipher, want, writer);
-        left -= want;
-    }
     QByteArray tag(tagSize, Qt::Uninitialized);
-    if (readFully(container, tag.data(), tagSize, containerName) != tagSize)
+    const qint64 cipherStart = headerSize + saltSize + nonceSize;
+    const qint64 cipherSize = boxSize - nonceSize - tagSize;
+    if (!readAt(container, nonce.data(), nonceSize, headerSize + saltSize, names.input) ||
+        !readAt(container, tag.data(), tagSize, cipherStart + cipherSize, names.input))
+        throw AesGcmFailure(AesGcmError::authenticationFailed);
+
+    if (::lseek(container, cipherStart, SEEK_SET) != cipherStart)
+        throw systemFailure(QStringLiteral("Could not read %1").arg(names.input), errno);
+    // The reading starts while the key is derived.
+    StreamPipeline pipeline(container, output, {names.input, names.output}, cipherSize, bypassPageCache);
+    const WipedBytes key(deriveKey(passphrase, salt));
+    const CipherContext context = newContext(false, key, nonce);
+    while (const std::optional<StreamPipeline::Chunk> chunk = pipeline.next()) {
+        cipherInPlace(context.get(), *chunk);
+        pipeline.write(*chunk);
+    }
+    // A container that shrinks while it is read cannot be authenticated.
+    if (pipeline.bytesRead() != cipherSize)
         throw AesGcmFailure(AesGcmError::authenticationFailed);
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize), tag.data()) != 1)
         throwCipherFailure();
-    auto* last = reinterpret_cast<unsigned char*>(writer.next());
+    unsigned char last[32];
     int produced = 0;
     if (EVP_DecryptFinal_ex(context.get(), last, &produced) != 1) {
         ERR_clear_error();
         throw AesGcmFailure(AesGcmError::authenticationFailed);
     }
-    writer.push(produced);
-    writer.finish();
+    pipeline.finish();
     return kind;
 }
 

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 
 // Errors of the AES-GCM cipher, passed through the sealing service unchanged.
 enum class AesGcmError {
@@ -38,13 +39,27 @@ QString makePassphrase();
 // The 32-byte key for `passphrase` (its UTF-8 bytes) and `salt`. Throws FileLockerError::keyDerivationFailed.
 QByteArray deriveKey(const QString& passphrase, const QByteArray& salt);
 
+// How failures name the two sides, as phrases: "Could not write the container “/home/ann/a.pdf.qkeep”".
+struct StreamNames {
+    QString input = QStringLiteral("the item");
+    QString output = QStringLiteral("the container");
+};
+
+// Sees every chunk of plaintext on its way into the cipher.
+using PlaintextObserver = std::function<void(const char* data, qsizetype size)>;
+
 // Reads `input` (a file or pipe) to its end and writes the whole current-format container to `output`.
 // Returns the number of plaintext bytes.
-qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QString& passphrase);
+qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QString& passphrase,
+            const StreamNames& names = {}, const PlaintextObserver& observe = {});
 
 // Checks the container in the regular file `container` (read from its start), derives the key and decrypts the
 // box into `output`. Returns the kind. Only when it returns is the whole output authenticated: on any failure
-// the caller discards what was written.
-std::uint8_t open(int container, int output, const QString& passphrase);
+// the caller discards what was written. `names.input` names the container, `names.output` the plaintext. With
+// `bypassPageCache` the plaintext goes to the disk without passing through the page cache where it can (for a
+// restored file, not for an archive read again at once).
+std::uint8_t open(int container, int output, const QString& passphrase,
+                  const StreamNames& names = {QStringLiteral("the container"), QStringLiteral("the item")},
+                  bool bypassPageCache = false);
 
 } // namespace SealedContainer

@@ -6,26 +6,30 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <limits>
-#include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <string.h>
-#include <sys/stat.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace SealingFiles {
 
 namespace {
 
-QByteArray encoded(const QString& path) {
-    return QFile::encodeName(path);
+constexpr int noFollowDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool unnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+QByteArray hiddenScratchName() {
+    return ".qkeep-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + ".tmp";
 }
 
 // linkat() through /proc names an unnamed file; without /proc the named fallback is used.
@@ -34,23 +38,113 @@ bool canNameUnnamedFiles() {
     return available;
 }
 
-bool unnamedFilesUnsupported(int error) {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+bool sameTimes(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Gives the file `from` the name `to` unless `to` is taken; `from` is gone afterwards.
-void renameWithoutReplacing(const QByteArray& from, const QByteArray& to, const QString& target) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+// True when the group has no member but the user running the program: the user's own group, by the convention of
+// one private group per user.
+bool isOwnPrivateGroup(gid_t group) {
+    if (group != ::getegid())
+        return false;
+    std::vector<char> buffer(16384);
+    passwd user{};
+    passwd* foundUser = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser)
+        return false;
+    const QByteArray userName(foundUser->pw_name);
+    std::vector<char> groupBuffer(65536);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
+        return false;
+    if (QByteArray(found->gr_name) != userName)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (QByteArray(*member) != userName)
+            return false;
+    }
+    return true;
+}
+
+struct DirectoryEntry {
+    QByteArray name;
+    FileIdentity identity;
+};
+
+// The entries of an open folder with their identities, read before any of them is changed.
+std::vector<DirectoryEntry> listWithIdentities(int folder) {
+    std::vector<DirectoryEntry> entries;
+    for (const QByteArray& name : entriesOf(folder, QString())) {
+        const std::optional<FileIdentity> identity = identityAt(folder, name);
+        if (identity)
+            entries.push_back({name, *identity});
+    }
+    return entries;
+}
+
+bool matchesSnapshot(const FileIdentity& identity, const TreeSnapshot& snapshot) {
+    const auto found = snapshot.entries.find(FileKey{identity.device, identity.inode});
+    return found != snapshot.entries.end() && found->second == identity;
+}
+
+void addToSnapshot(int folder, const QByteArray& name, const FileIdentity& identity, TreeSnapshot& snapshot,
+                   const QString& what) {
+    snapshot.entries.emplace(FileKey{identity.device, identity.inode}, identity);
+    ++snapshot.count;
+    if (!S_ISDIR(identity.mode))
         return;
-    if (errno == EEXIST)
-        throw fileLockerFailure(FileLockerError::itemInTheWay, target);
-    if (errno != EINVAL && errno != ENOSYS)
-        throw systemFailure(QStringLiteral("Could not move into “%1”").arg(target), errno);
-    // A file system without the flag: a test first (it cannot be atomic there), then the plain rename.
-    if (somethingAt(target))
-        throw fileLockerFailure(FileLockerError::itemInTheWay, target);
-    if (::rename(from.constData(), to.constData()) != 0)
-        throw systemFailure(QStringLiteral("Could not move into “%1”").arg(target), errno);
+    UniqueFd inner(::openat(folder, name.constData(), noFollowDirectory));
+    if (!inner.valid())
+        throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
+    for (const DirectoryEntry& entry : listWithIdentities(inner.get()))
+        addToSnapshot(inner.get(), entry.name, entry.identity, snapshot, what);
+}
+
+// Counts the tree's names while each still matches; -1 at the first that does not.
+qint64 countWhileUnchanged(int folder, const QByteArray& name, const TreeSnapshot& snapshot) {
+    const std::optional<FileIdentity> identity = identityAt(folder, name);
+    if (!identity || !matchesSnapshot(*identity, snapshot))
+        return -1;
+    if (!S_ISDIR(identity->mode))
+        return 1;
+    UniqueFd inner(::openat(folder, name.constData(), noFollowDirectory));
+    if (!inner.valid() || !identityOf(inner.get(), QString()).sameFile(*identity))
+        return -1;
+    qint64 count = 1;
+    for (const QByteArray& entry : entriesOf(inner.get(), QString())) {
+        const qint64 below = countWhileUnchanged(inner.get(), entry, snapshot);
+        if (below < 0)
+            return -1;
+        count += below;
+    }
+    return count;
+}
+
+// Removes `name` and, for a folder, everything below it; with a snapshot, each entry only while it matches.
+bool removeEntry(int folder, const QByteArray& name, const TreeSnapshot* snapshot, const QString& what) {
+    const std::optional<FileIdentity> identity = identityAt(folder, name);
+    if (!identity)
+        return snapshot == nullptr; // gone meanwhile: fine for our own scratch, a change for the user's tree
+    if (snapshot && !matchesSnapshot(*identity, *snapshot))
+        return false;
+    if (S_ISDIR(identity->mode)) {
+        UniqueFd inner(::openat(folder, name.constData(), noFollowDirectory));
+        if (!inner.valid())
+            throw systemFailure(QStringLiteral("Could not remove %1").arg(what), errno);
+        if (!identityOf(inner.get(), what).sameFile(*identity))
+            return false;
+        for (const QByteArray& entry : entriesOf(inner.get(), what)) {
+            if (!removeEntry(inner.get(), entry, snapshot, what))
+                return false;
+        }
+        if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+            throw systemFailure(QStringLiteral("Could not remove %1").arg(what), errno);
+        return true;
+    }
+    if (::unlinkat(folder, name.constData(), 0) != 0)
+        throw systemFailure(QStringLiteral("Could not remove %1").arg(what), errno);
+    return true;
 }
 
 } // namespace
@@ -68,7 +162,7 @@ qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw systemFailure(QStringLiteral("Could not read “%1”").arg(what), errno);
+            throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
         }
         if (got == 0)
             break;
@@ -79,218 +173,224 @@ qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what) {
 
 void flushFile(int fd, const QString& what) {
     if (::fsync(fd) != 0)
-        throw systemFailure(QStringLiteral("Could not flush “%1”").arg(what), errno);
+        throw systemFailure(QStringLiteral("Could not write %1 to the disk").arg(what), errno);
 }
 
-namespace {
-constexpr int chunkBuffers = 4;
-constexpr qint64 diskWriteStep = 8 << 20;
-} // namespace
-
-ChunkWriter::ChunkWriter(int fd, QString what) : m_fd(fd), m_what(std::move(what)) {
-    for (int i = 0; i < chunkBuffers; ++i) {
-        m_buffers.emplace_back(chunkCapacity, Qt::Uninitialized);
-        m_free.push_back(i);
-    }
-    m_writer = std::thread([this] { writeQueued(); });
-    m_diskWriter = std::thread([this] { startDiskWrites(); });
+FileIdentity FileIdentity::of(const struct stat& info) {
+    return FileIdentity{info.st_dev, info.st_ino, info.st_mode, info.st_uid, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-ChunkWriter::~ChunkWriter() {
-    {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_writer.join();
-    m_diskWriter.join();
-    for (QByteArray& buffer : m_buffers)
-        ::explicit_bzero(buffer.data(), size_t(buffer.size()));
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return sameFile(other) && mode == other.mode && owner == other.owner && size == other.size &&
+           sameTimes(modified, other.modified) && sameTimes(changed, other.changed);
 }
 
-void ChunkWriter::throwIfFailed() {
-    if (m_failure)
-        std::rethrow_exception(m_failure);
+FileIdentity identityOf(int fd, const QString& what) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw systemFailure(QStringLiteral("Could not look at %1").arg(what), errno);
+    return FileIdentity::of(info);
 }
 
-char* ChunkWriter::next() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_failure || !m_free.empty(); });
-    throwIfFailed();
-    m_current = m_free.back();
-    m_free.pop_back();
-    return m_buffers[size_t(m_current)].data();
+std::optional<FileIdentity> identityAt(int folder, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity::of(info);
 }
 
-void ChunkWriter::push(qsizetype size) {
-    {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_queued.emplace_back(std::exchange(m_current, -1), size);
-    }
-    m_changed.notify_all();
+QByteArray nativeName(const QString& name) {
+    return QFile::encodeName(name);
 }
 
-void ChunkWriter::finish() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_failure || int(m_free.size()) == chunkBuffers; });
-    throwIfFailed();
-}
-
-void ChunkWriter::writeQueued() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || !m_queued.empty(); });
-        if (m_stopping)
-            return;
-        const auto [index, size] = m_queued.front();
-        m_queued.pop_front();
-        guard.unlock();
-        try {
-            writeAll(m_fd, m_buffers[size_t(index)].constData(), size, m_what);
-        } catch (...) {
-            guard.lock();
-            m_failure = std::current_exception();
-            m_changed.notify_all();
-            return;
-        }
-        guard.lock();
-        m_written += size;
-        m_free.push_back(index);
-        m_changed.notify_all();
-    }
-}
-
-void ChunkWriter::startDiskWrites() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || m_written - m_diskWritesStarted >= diskWriteStep; });
-        if (m_stopping)
-            return;
-        const qint64 from = m_diskWritesStarted;
-        const qint64 upTo = m_written;
-        m_diskWritesStarted = upTo;
-        guard.unlock();
-        // Advisory: a descriptor that cannot do this (a pipe) is simply written.
-        if (::sync_file_range(m_fd, from, upTo - from, SYNC_FILE_RANGE_WRITE) != 0) {
-            guard.lock();
-            m_diskWritesStarted = std::numeric_limits<qint64>::max() / 2;
-            continue;
-        }
-        guard.lock();
-    }
-}
-
-void flushFileSystem(const QString& path) {
-    UniqueFd fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid() || ::syncfs(fd.get()) != 0)
-        throw systemFailure(QStringLiteral("Could not flush “%1”").arg(path), errno);
-}
-
-mode_t processUmask() {
-    // umask() can only be read by setting it, which races with other threads; the kernel reports it instead.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    return 022;
-}
-
-bool somethingAt(const QString& path) {
-    struct stat info;
-    return ::lstat(encoded(path).constData(), &info) == 0 || errno != ENOENT;
-}
-
-PendingFile::PendingFile(const QString& folder, const QString& fallbackName, mode_t mode) : m_folder(folder) {
-    if (canNameUnnamedFiles()) {
-        m_fd.reset(::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        if (m_fd.valid())
-            return;
-        if (!unnamedFilesUnsupported(errno))
-            throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder), errno);
-    }
-    m_fallbackPath = QDir(folder).filePath(fallbackName);
-    m_fd.reset(::open(encoded(m_fallbackPath).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
+HeldFolder::HeldFolder(const QString& path) : m_path(QDir::cleanPath(path)) {
+    // The path is resolved once, here; from now on the descriptor is the folder.
+    const QByteArray resolved = QFile::encodeName(QFileInfo(m_path).canonicalFilePath());
+    m_fd.reset(
+        ::open(resolved.isEmpty() ? QFile::encodeName(m_path).constData() : resolved.constData(), noFollowDirectory));
     if (!m_fd.valid())
-        throw systemFailure(QStringLiteral("Could not create “%1”").arg(m_fallbackPath), errno);
+        throw systemFailure(QStringLiteral("Could not open the folder “%1”").arg(m_path), errno);
+    m_identity = identityOf(m_fd.get(), QStringLiteral("the folder “%1”").arg(m_path));
+}
+
+QString HeldFolder::pathOf(const QString& name) const {
+    return QDir(m_path).filePath(name);
+}
+
+bool HeldFolder::isStillAtItsPath() const {
+    struct stat info {};
+    return ::stat(QFile::encodeName(m_path).constData(), &info) == 0 &&
+           FileIdentity::of(info).sameFile(identityOf(m_fd.get(), m_path));
+}
+
+void HeldFolder::refuseIfOthersCanChange() const {
+    struct stat info {};
+    if (::fstat(m_fd.get(), &info) != 0)
+        throw systemFailure(QStringLiteral("Could not look at the folder “%1”").arg(m_path), errno);
+    const bool trustedOwner = info.st_uid == ::geteuid() || info.st_uid == 0;
+    const bool othersWrite =
+        (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && !isOwnPrivateGroup(info.st_gid));
+    const bool sticky = (info.st_mode & S_ISVTX) != 0;
+    if (!trustedOwner || (othersWrite && !sticky))
+        throw fileLockerFailure(FileLockerError::folderNotPrivate, m_path);
+}
+
+void flushFileSystem(int folder, const QString& what) {
+    if (::syncfs(folder) != 0)
+        throw systemFailure(QStringLiteral("Could not write %1 to the disk").arg(what), errno);
+}
+
+void flushFolder(const HeldFolder& folder) {
+    if (::fsync(folder.fd()) != 0)
+        throw systemFailure(QStringLiteral("Could not flush the folder “%1”").arg(folder.path()), errno);
+}
+
+PendingFile::PendingFile(Folder held) : m_folder(std::move(held)) {
+    const HeldFolder& folder = *m_folder;
+    if (canNameUnnamedFiles()) {
+        m_fd.reset(::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!m_fd.valid() && !unnamedFilesUnsupported(errno))
+            throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder.path()), errno);
+    }
+    if (!m_fd.valid()) {
+        m_fallbackName = hiddenScratchName();
+        m_fd.reset(::openat(folder.fd(), m_fallbackName.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+        if (!m_fd.valid())
+            throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder.path()), errno);
+    }
+    // The umask may narrow the mode, never widen it; this keeps it exact.
+    if (::fchmod(m_fd.get(), 0600) != 0)
+        throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder.path()), errno);
 }
 
 PendingFile::~PendingFile() {
-    if (!m_committed && !m_fallbackPath.isEmpty())
-        ::unlink(encoded(m_fallbackPath).constData());
+    if (!m_committed && !m_fallbackName.isEmpty())
+        ::unlinkat(m_folder->fd(), m_fallbackName.constData(), 0);
 }
 
-void PendingFile::commit(const QString& path) {
-    flushFile(m_fd.get(), path);
-    const QByteArray target = encoded(path);
-    if (m_fallbackPath.isEmpty()) {
+void PendingFile::commit(const QString& name) {
+    const QString path = m_folder->pathOf(name);
+    flushFile(m_fd.get(), QStringLiteral("“%1”").arg(path));
+    const QByteArray target = nativeName(name);
+    if (m_fallbackName.isEmpty()) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd.get());
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, self.constData(), m_folder->fd(), target.constData(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST)
                 throw fileLockerFailure(FileLockerError::itemInTheWay, path);
             throw systemFailure(QStringLiteral("Could not create “%1”").arg(path), errno);
         }
     } else {
-        renameWithoutReplacing(encoded(m_fallbackPath), target, path);
+        moveWithoutReplacing(m_folder->fd(), m_fallbackName, m_folder->fd(), target, path);
     }
     m_committed = true;
-    syncFolder(m_folder);
+    flushFolder(*m_folder);
 }
 
-UniqueFd openScratchFile(const QString& folder, const QString& fallbackName) {
-    UniqueFd fd(::open(encoded(folder).constData(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+UniqueFd openScratchFile(const HeldFolder& folder) {
+    UniqueFd fd(::openat(folder.fd(), ".", O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
     if (fd.valid())
         return fd;
     if (!unnamedFilesUnsupported(errno))
-        throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder), errno);
-    const QByteArray path = encoded(QDir(folder).filePath(fallbackName));
-    fd.reset(::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+        throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder.path()), errno);
+    const QByteArray name = hiddenScratchName();
+    fd.reset(::openat(folder.fd(), name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
     if (!fd.valid())
-        throw systemFailure(QStringLiteral("Could not create “%1”").arg(QFile::decodeName(path)), errno);
-    ::unlink(path.constData());
+        throw systemFailure(QStringLiteral("Could not create a file in “%1”").arg(folder.path()), errno);
+    ::unlinkat(folder.fd(), name.constData(), 0);
     return fd;
 }
 
-StagingFolder::StagingFolder(const QString& parent, const QString& name) : m_path(QDir(parent).filePath(name)) {
-    if (::mkdir(encoded(m_path).constData(), 0700) != 0) {
-        const int error = errno;
-        const QString path = std::exchange(m_path, QString());
-        throw systemFailure(QStringLiteral("Could not create “%1”").arg(path), error);
+StagingFolder::StagingFolder(Folder parent, const QString& name) : m_parent(std::move(parent)), m_name(name) {
+    const QByteArray native = nativeName(name);
+    if (::mkdirat(m_parent->fd(), native.constData(), 0700) != 0)
+        throw systemFailure(QStringLiteral("Could not create “%1”").arg(m_parent->pathOf(name)), errno);
+    try {
+        m_folder = HeldFolder::open(m_parent->pathOf(name));
+        if (!m_folder->identity().sameFile(identityAt(m_parent->fd(), native).value_or(FileIdentity{})))
+            throw Failure(QStringLiteral("The folder “%1” was replaced.").arg(m_parent->pathOf(name)));
+    } catch (...) {
+        ::unlinkat(m_parent->fd(), native.constData(), AT_REMOVEDIR);
+        throw;
     }
 }
 
 StagingFolder::~StagingFolder() {
-    if (m_path.isEmpty())
+    if (m_released)
         return;
+    m_folder.reset();
     try {
-        removeItem(m_path);
+        removeTree(m_parent->fd(), nativeName(m_name), QStringLiteral("“%1”").arg(m_parent->pathOf(m_name)));
     } catch (const Failure&) {
-        // Nothing more can be done here; the folder is private to the user.
+        // Nothing more can be done here; the folder is private to the user and goes at the next start.
     }
 }
 
-void moveWithoutReplacing(const QString& from, const QString& to) {
-    renameWithoutReplacing(encoded(from), encoded(to), to);
+QList<QByteArray> entriesOf(int folder, const QString& what) {
+    const int copy = ::openat(folder, ".", noFollowDirectory);
+    DIR* directory = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!directory) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        throw systemFailure(QStringLiteral("Could not read %1").arg(what), error);
+    }
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0)
+        throw systemFailure(QStringLiteral("Could not read %1").arg(what), error);
+    return names;
 }
 
-void removeFile(const QString& path, UniqueFd open) {
-    if (::unlink(encoded(path).constData()) != 0)
-        throw systemFailure(QStringLiteral("Could not remove “%1”").arg(path), errno);
-    const int fd = open.release();
-    QThreadPool::globalInstance()->start([fd] { ::close(fd); });
+void moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
+                          const QString& target) {
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        throw fileLockerFailure(FileLockerError::itemInTheWay, target);
+    if (errno != EINVAL && errno != ENOSYS)
+        throw systemFailure(QStringLiteral("Could not move into “%1”").arg(target), errno);
+    // A file system without the flag: a test first (it cannot be atomic there), then the plain rename.
+    if (identityAt(toFolder, to))
+        throw fileLockerFailure(FileLockerError::itemInTheWay, target);
+    if (::renameat(fromFolder, from.constData(), toFolder, to.constData()) != 0)
+        throw systemFailure(QStringLiteral("Could not move into “%1”").arg(target), errno);
 }
 
-void removeItem(const QString& path) {
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(encoded(path).toStdString()), error);
-    if (error)
-        throw Failure(QStringLiteral("Could not remove “%1”: %2").arg(path, QString::fromStdString(error.message())));
+TreeSnapshot snapshotTree(int folder, const QByteArray& name, const QString& what) {
+    TreeSnapshot snapshot;
+    const std::optional<FileIdentity> top = identityAt(folder, name);
+    if (!top)
+        throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
+    addToSnapshot(folder, name, *top, snapshot, what);
+    return snapshot;
+}
+
+bool treeIsUnchanged(int folder, const QByteArray& name, const TreeSnapshot& snapshot) {
+    return countWhileUnchanged(folder, name, snapshot) == snapshot.count;
+}
+
+bool removeTreeIfUnchanged(int folder, const QByteArray& name, const TreeSnapshot& snapshot, const QString& what) {
+    return removeEntry(folder, name, &snapshot, what);
+}
+
+void removeTree(int folder, const QByteArray& name, const QString& what) {
+    removeEntry(folder, name, nullptr, what);
+}
+
+bool removeFileIfUnchanged(int folder, const QByteArray& name, const FileIdentity& expected, const QString& what) {
+    const std::optional<FileIdentity> now = identityAt(folder, name);
+    if (!now || !(*now == expected))
+        return false;
+    if (::unlinkat(folder, name.constData(), 0) != 0)
+        throw systemFailure(QStringLiteral("Could not remove %1").arg(what), errno);
+    return true;
 }
 
 } // namespace SealingFiles

@@ -1,22 +1,23 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-#include <QByteArray>
-
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
-// File-system steps of sealing and unsealing: descriptors, files that get their name only once complete, moves
-// that never replace what is there, and flushing to the disk. Every failure throws Failure; a place that is taken
-// throws FileLockerError::itemInTheWay.
+// File-system steps of sealing and unsealing. Everything happens inside folders held open by descriptor, so that
+// renaming a folder or one of its ancestors, or putting a link in its place, cannot redirect a step elsewhere; a
+// plain item or a container is removed only while it is still what was read. Every failure throws Failure; a place
+// that is taken throws FileLockerError::itemInTheWay.
 namespace SealingFiles {
 
 class UniqueFd {
@@ -41,110 +42,147 @@ private:
     int m_fd = -1;
 };
 
-// Reads up to `size` bytes (fewer only at the end of the input); 0 means the end. `what` names the input in errors.
+// Reads up to `size` bytes (fewer only at the end of the input); 0 means the end. `what` names the file in errors as
+// a phrase: "the container “/home/ann/a.pdf.qkeep”" (writeAll() of base/AtomicFile.h writes alike).
 qsizetype readFully(int fd, char* buffer, qsizetype size, const QString& what);
 void flushFile(int fd, const QString& what);
 
-// Writes a stream of chunks to a file on a thread of its own, so that reading and the cipher's work overlap the
-// writing; and starts the disk writes as the file grows (on one more thread), so that the final flush finds
-// little left. Memory stays at a few chunks whatever the size of the stream. Buffers are wiped when it goes.
-class ChunkWriter {
-public:
-    static constexpr qsizetype chunkCapacity = (1 << 20) + 64;
+// A file's content and place at one moment: a save that puts a new file under the name, a write, a truncation or a
+// change of its metadata all give another identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
 
-    ChunkWriter(int fd, QString what);
-    ~ChunkWriter(); // stops without waiting for what is queued
-    ChunkWriter(const ChunkWriter&) = delete;
-    ChunkWriter& operator=(const ChunkWriter&) = delete;
-
-    // A free buffer of chunkCapacity bytes, waiting while every buffer is queued. Throws the writer's failure.
-    char* next();
-    // Queues the buffer of the last next() with its first `size` bytes.
-    void push(qsizetype size);
-    // Waits until everything queued is written. Throws the writer's failure.
-    void finish();
-
-private:
-    void writeQueued();
-    void startDiskWrites();
-    void throwIfFailed();
-
-    int m_fd;
-    QString m_what;
-    std::vector<QByteArray> m_buffers;
-    std::deque<std::pair<int, qsizetype>> m_queued; // guarded by m_lock, as is everything below
-    std::vector<int> m_free;
-    int m_current = -1;
-    qint64 m_written = 0;
-    qint64 m_diskWritesStarted = 0;
-    bool m_stopping = false;
-    std::exception_ptr m_failure;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::thread m_writer;
-    std::thread m_diskWriter;
+    static FileIdentity of(const struct stat& info);
+    bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const FileIdentity& other) const;
 };
 
-// Flushes every pending write of the file system that holds `path` (used after a tool wrote many files).
-void flushFileSystem(const QString& path);
+FileIdentity identityOf(int fd, const QString& what);
+// What is at `name` inside the folder, links not followed; none when nothing is there.
+std::optional<FileIdentity> identityAt(int folder, const QByteArray& name);
 
-// The process's umask, which gives new files and folders their mode (0666 or 0777 without its bits).
-mode_t processUmask();
+QByteArray nativeName(const QString& name);
 
-// True when anything, a dangling link included, is at `path`.
-bool somethingAt(const QString& path);
+// A folder held by descriptor, opened once through its path. Shared by what works inside it.
+class HeldFolder;
+using Folder = std::shared_ptr<const HeldFolder>;
 
-// A file written in a folder that gets its name only when it is complete: an unnamed file (O_TMPFILE) where the
-// file system offers one, so a crash leaves nothing behind; otherwise the hidden `fallbackName`, removed again
-// unless committed. Created with `mode` (narrowed by the umask).
+class HeldFolder {
+public:
+    explicit HeldFolder(const QString& path);
+    static Folder open(const QString& path) { return std::make_shared<const HeldFolder>(path); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int fd() const { return m_fd.get(); }
+    const QString& path() const { return m_path; }
+    QString pathOf(const QString& name) const;
+    const FileIdentity& identity() const { return m_identity; }
+
+    // Whether the path still leads to this folder: a rename of it or of an ancestor, or a link put in its place,
+    // leads elsewhere.
+    bool isStillAtItsPath() const;
+    // Refuses (FileLockerError::folderNotPrivate) a folder that another user owns, or that another user may change
+    // (writable by others or by a group with other members) unless it is sticky, which keeps others' hands off
+    // what is ours inside. The superuser counts as no other user.
+    void refuseIfOthersCanChange() const;
+
+private:
+    QString m_path;
+    UniqueFd m_fd;
+    FileIdentity m_identity;
+};
+
+// Flushes every pending write of the file system that holds the folder (after a tool wrote many files).
+void flushFileSystem(int folder, const QString& what);
+// Flushes the folder's entries (a new or removed name) to the disk.
+void flushFolder(const HeldFolder& folder);
+
+// A file being written in a folder that gets its name only when it is complete: an unnamed file (O_TMPFILE) where
+// the file system offers one, so a crash leaves nothing behind; otherwise a hidden name, removed again unless
+// committed. Mode 0600.
 class PendingFile {
 public:
-    PendingFile(const QString& folder, const QString& fallbackName, mode_t mode);
+    explicit PendingFile(Folder folder);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
     int fd() const { return m_fd.get(); }
 
-    // Flushes the content to the disk, gives the file the name `path` (in the same folder) unless something is
-    // already there (itemInTheWay), and flushes the folder. The descriptor stays open.
-    void commit(const QString& path);
+    // Flushes the content to the disk, gives the file the name `name` in the folder unless something is already
+    // there (itemInTheWay), and flushes the folder. The descriptor stays open.
+    void commit(const QString& name);
 
 private:
-    QString m_folder;
-    QString m_fallbackPath; // empty for an unnamed file
+    Folder m_folder;
+    QByteArray m_fallbackName; // empty for an unnamed file
     UniqueFd m_fd;
     bool m_committed = false;
 };
 
 // A scratch file for plaintext handed to a tool: read-write, mode 0600, never visible under a name for longer
-// than the moment of its creation (`fallbackName` in `folder` where unnamed files are not offered).
-UniqueFd openScratchFile(const QString& folder, const QString& fallbackName);
+// than the moment of its creation.
+UniqueFd openScratchFile(const HeldFolder& folder);
 
-// A new private folder (0700) `name` inside `parent`, removed with its content unless released.
+// A new folder `name` (mode 0700) inside `parent`, held by descriptor and removed with its content unless it was
+// moved to its final place.
 class StagingFolder {
 public:
-    StagingFolder(const QString& parent, const QString& name);
+    StagingFolder(Folder parent, const QString& name);
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
 
-    const QString& path() const { return m_path; }
-    void release() { m_path.clear(); }
+    const Folder& folder() const { return m_folder; }
+    const QString& name() const { return m_name; }
+    // The folder now has another name (or is gone): nothing is removed.
+    void release() { m_released = true; }
 
 private:
-    QString m_path;
+    Folder m_parent;
+    QString m_name;
+    Folder m_folder;
+    bool m_released = false;
 };
 
-// Renames `from` to `to` on one file system, unless something is at `to` (itemInTheWay).
-void moveWithoutReplacing(const QString& from, const QString& to);
+// The names inside a folder, "." and ".." left out.
+QList<QByteArray> entriesOf(int folder, const QString& what);
 
-// Removes a file, or a folder with everything inside; links are removed, never followed.
-void removeItem(const QString& path);
+// Renames `from` in one folder to `to` in another on the same file system, unless something is at `to`
+// (itemInTheWay, naming `target`).
+void moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
+                          const QString& target);
 
-// Removes the name `path` of the file that `open` is open on. The file's storage is released when the descriptor
-// closes, which happens on the worker pool: releasing a large file can keep the disk busy for a while (discard),
-// and the removal is complete without it.
-void removeFile(const QString& path, UniqueFd open);
+// Every file and folder of a tree by identity, as it was when the tree was read.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileKey&) const = default;
+};
+struct FileKeyHash {
+    size_t operator()(const FileKey& key) const { return std::hash<ino_t>()(key.inode) ^ (size_t(key.device) << 1); }
+};
+struct TreeSnapshot {
+    std::unordered_map<FileKey, FileIdentity, FileKeyHash> entries;
+    qint64 count = 0; // names in the tree, the top one included
+};
+
+TreeSnapshot snapshotTree(int folder, const QByteArray& name, const QString& what);
+// Whether every name in the tree is still there and still the file it was, and no name was added.
+bool treeIsUnchanged(int folder, const QByteArray& name, const TreeSnapshot& snapshot);
+// Removes the tree below `name` (links removed, never followed), each entry only while it still matches the
+// snapshot; false when it stopped at one that changed, leaving that one and everything not yet removed.
+bool removeTreeIfUnchanged(int folder, const QByteArray& name, const TreeSnapshot& snapshot, const QString& what);
+// Removes a tree that nobody but this program can have changed.
+void removeTree(int folder, const QByteArray& name, const QString& what);
+// Removes the file `name` while it is still `expected`; false (and nothing removed) otherwise.
+bool removeFileIfUnchanged(int folder, const QByteArray& name, const FileIdentity& expected, const QString& what);
 
 } // namespace SealingFiles

@@ -4,6 +4,8 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
+#include "base/PrivateFolders.h"
+#include "base/SecretMemory.h"
 #include "platform/Keyring.h"
 #include "platform/MachineIdentity.h"
 #include "records/Timestamp.h"
@@ -27,7 +29,39 @@ namespace OmbrelKeychain {
 namespace {
 
 using Json = nlohmann::json;
-using Table = std::map<QString, QString>;
+
+// The table of secrets; each value that no other copy shares any more is wiped when the table goes.
+struct Table : std::map<QString, QString> {
+    Table() = default;
+    Table(const Table&) = default;
+    Table(Table&&) = default;
+    Table& operator=(const Table&) = default;
+    Table& operator=(Table&&) = default;
+    ~Table() {
+        for (auto& entry : *this)
+            SecretMemory::wipe(entry.second);
+    }
+};
+
+// Wipes every text inside a JSON value (secrets that were parsed or are about to be written).
+void wipeTexts(Json& json) {
+    if (json.is_string()) {
+        SecretMemory::wipe(json.get_ref<std::string&>());
+        return;
+    }
+    if (json.is_structured()) {
+        for (Json& element : json)
+            wipeTexts(element);
+    }
+}
+
+// A secret as the UTF-8 text the JSON writer takes, without an unwiped copy on the way.
+std::string utf8Text(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    std::string result(bytes.constData(), size_t(bytes.size()));
+    SecretMemory::wipe(bytes);
+    return result;
+}
 
 // Constants of the key derivation: every build that must open the same keystore files uses these same texts.
 constexpr char keyLabel[] = "com.ombrelian.quietkeep.store::";
@@ -61,15 +95,21 @@ struct Loaded {
 };
 
 std::optional<Table> decodeTable(const QByteArray& plaintext) {
-    const Json json = Json::parse(plaintext.constBegin(), plaintext.constEnd(), nullptr, false);
+    Json json = Json::parse(plaintext.constBegin(), plaintext.constEnd(), nullptr, false);
     if (!json.is_object())
         return std::nullopt;
     Table table;
+    bool allTexts = true;
     for (const auto& [account, secret] : json.items()) {
-        if (!secret.is_string())
-            return std::nullopt;
-        table[QString::fromStdString(account)] = QString::fromStdString(secret.get<std::string>());
+        if (!secret.is_string()) {
+            allTexts = false;
+            break;
+        }
+        table[QString::fromStdString(account)] = QString::fromStdString(secret.get_ref<const std::string&>());
     }
+    wipeTexts(json);
+    if (!allTexts)
+        return std::nullopt;
     return table;
 }
 
@@ -86,22 +126,34 @@ Loaded loadKeystore() {
     if (file.error() != QFileDevice::NoError)
         return {{},
                 Failure(QStringLiteral("The secret store “%1” could not be read: %2").arg(path, file.errorString()))};
-    const std::optional<QByteArray> plaintext = AesGcmBox::open(box, machineKey());
+    std::optional<QByteArray> plaintext = AesGcmBox::open(box, machineKey());
     if (!plaintext)
         return {{}, unopenable()};
     std::optional<Table> table = decodeTable(*plaintext);
+    SecretMemory::wipe(*plaintext);
     if (!table)
         return {{}, unopenable()};
     return {std::move(*table), std::nullopt};
 }
 
 void persistKeystore(const Table& table) {
-    AppPaths::ensureFolder(AppPaths::dataFolder());
+    PrivateFolders::ensure(AppPaths::dataFolder());
     Json json = Json::object();
     for (const auto& [account, secret] : table)
-        json[account.toStdString()] = secret.toStdString();
-    const std::string text = json.dump();
-    writeFileAtomically(keystorePath(), AesGcmBox::seal(QByteArray::fromStdString(text), machineKey()), 0600);
+        json[account.toStdString()] = utf8Text(secret);
+    std::string text = json.dump();
+    wipeTexts(json);
+    QByteArray plaintext = QByteArray::fromStdString(text);
+    SecretMemory::wipe(text);
+    QByteArray box;
+    try {
+        box = AesGcmBox::seal(plaintext, machineKey());
+    } catch (...) {
+        SecretMemory::wipe(plaintext);
+        throw;
+    }
+    SecretMemory::wipe(plaintext);
+    writeFileAtomically(keystorePath(), box, 0600);
 }
 
 // The table to change, or the loading step's error when the file exists but does not open.
@@ -218,7 +270,7 @@ QByteArray exportRecoveryKeys() {
     Json keys = Json::object();
     for (const auto& [account, secret] : loaded.table) {
         if (!isPinAccount(account))
-            keys[account.toStdString()] = secret.toStdString();
+            keys[account.toStdString()] = utf8Text(secret);
     }
     Json file = Json::object();
     file["app"] = "Quietkeep";
@@ -226,26 +278,30 @@ QByteArray exportRecoveryKeys() {
     file["keys"] = std::move(keys);
     file["studio"] = "Ombrelian";
     file["version"] = 1;
+    std::string text;
     try {
-        return QByteArray::fromStdString(file.dump(2));
+        text = file.dump(2);
     } catch (const Json::exception& error) {
+        wipeTexts(file);
         throw Failure(QString::fromUtf8(error.what()));
     }
+    wipeTexts(file);
+    QByteArray bytes = QByteArray::fromStdString(text);
+    SecretMemory::wipe(text);
+    return bytes;
 }
 
 int importRecoveryKeys(const QByteArray& bytes) {
-    Json file;
-    try {
-        file = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& error) {
-        throw Failure(QString::fromUtf8(error.what()));
-    }
+    // Whatever the parser objects to (not JSON, a number no double holds) is a file of the wrong
+    // form, like a wrong shape.
+    Json file = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     const auto keys = file.is_object() ? file.find("keys") : file.end();
-    if (!file.is_object() || keys == file.end() || !keys->is_object())
+    bool valid = file.is_object() && keys != file.end() && keys->is_object();
+    for (auto secret = valid ? keys->cbegin() : file.cend(); valid && secret != keys->cend(); ++secret)
+        valid = secret->is_string();
+    if (!valid) {
+        wipeTexts(file);
         throw CodedFailure(KeychainError::invalidRecoveryKeyFile);
-    for (const auto& secret : *keys) {
-        if (!secret.is_string())
-            throw CodedFailure(KeychainError::invalidRecoveryKeyFile);
     }
 
     std::lock_guard lock(storeLock());
@@ -255,9 +311,10 @@ int importRecoveryKeys(const QByteArray& bytes) {
         const QString name = QString::fromStdString(account);
         if (isPinAccount(name))
             continue;
-        loaded.table[name] = QString::fromStdString(secret.get<std::string>());
+        loaded.table[name] = QString::fromStdString(secret.get_ref<const std::string&>());
         ++count;
     }
+    wipeTexts(file);
     // The import exists to bring passphrases to a computer whose keystore does not open: that file is kept
     // under another name (the computer that wrote it can still open it) and a new keystore is written.
     QString kept;

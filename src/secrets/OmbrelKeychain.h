@@ -34,7 +34,8 @@ QByteArray exportRecoveryKeys();
 
 // Merges a recovery-key file's keys (PIN entries skipped) into the keystore and returns how many were written.
 // An existing file that does not open is kept beside under a new name before the new keystore is written.
-// Throws Failure (a parse error, code 422 for a wrong shape, or the write's error); then the keystore is unchanged.
+// Throws Failure (code 422 for bytes that are not such a file, JSON or not, or the write's error); then the keystore
+// is unchanged.
 int importRecoveryKeys(const QByteArray& bytes);
 
 // For callers whose entries belong together (the PIN's salt and hash): several changes in one update of the file.

@@ -3,9 +3,11 @@
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/Failure.h"
+#include "base/PrivateFolders.h"
 #include "guard/AppGuardService.h"
 #include "platform/ActivationPolicy.h"
 #include "records/JsonFields.h"
+#include "sealing/FileLockerService.h"
 #include "store/Appearance.h"
 
 #include <QDateTime>
@@ -80,7 +82,9 @@ void readInt(const Json& object, const char* key, qint64& field) {
 
 // Decodes the whole file or throws: any value of the wrong form makes nothing of it usable.
 PersistedState decodeState(const QByteArray& bytes) {
-    const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (root.is_discarded())
+        throw JsonShapeError("the state file is no JSON the parser takes");
     const Json& o = object(root, "state");
     PersistedState state;
     state.lockedApps = readList<LockedApp>(o, "lockedApps");
@@ -138,8 +142,11 @@ OrderedJson encodeState(const PersistedState& s) {
 
 VaultStore::VaultStore(QObject* parent) : QObject(parent) {
     // 1. Every property starts at its default (the member initialisers).
-    // 2. The state file.
+    // 2. The state file (folders and files that older versions made readable by others are made private first).
+    AppPaths::tightenDataFolder();
     loadState();
+    // Sealed items' containers made private and what cut-off restores left beside them removed, on a task of its own.
+    FileLockerService::tidyAtStart(m_protectedFiles);
     // 3 to 5 assign and apply directly, without saving.
     m_showingOnboarding = !m_hasCompletedOnboarding;
     Appearance::apply(m_themeMode);
@@ -238,11 +245,11 @@ void VaultStore::saveState() {
                                   m_hideDockIcon};
     try {
         const QString path = stateFilePath();
-        AppPaths::ensureFolder(QFileInfo(path).absolutePath());
+        PrivateFolders::ensure(QFileInfo(path).absolutePath());
         const std::string json = encodeState(snapshot).dump();
         if (!moveUnreadableStateAside())
             return;
-        writeFileAtomically(path, QByteArray::fromStdString(json));
+        writeFileAtomically(path, QByteArray::fromStdString(json), 0600);
     } catch (const Failure& error) {
         consoleLine(QStringLiteral("VaultStore save error: ") + error.description());
     } catch (const std::exception& error) {

@@ -75,11 +75,16 @@ QCoro::Task<bool> VaultStore::promptForAdminPIN(QString reason) {
     std::optional<QString> pin = co_await prompts->askForAdminPIN(reason);
     if (!pin || !self)
         co_return false;
-    const bool verified = PINManager::verifyPIN(*pin);
+    // Limited like the app prompt's PIN: the same count of wrong PINs in a row.
+    const PINManager::Attempt attempt = PINManager::tryPIN(*pin);
     PasswordCheck::wipe(*pin);
-    if (verified)
+    if (attempt.outcome == PINManager::Attempt::Outcome::accepted)
         co_return true;
-    setStatusBanner(QStringLiteral("Incorrect Quietkeep PIN."));
+    if (attempt.outcome == PINManager::Attempt::Outcome::tooSoon)
+        setStatusBanner(
+            QStringLiteral("Too many wrong PINs. Try again in %1 s.").arg((attempt.wait.count() + 999) / 1000));
+    else
+        setStatusBanner(QStringLiteral("Incorrect Quietkeep PIN."));
     co_return false;
 }
 

@@ -1,6 +1,8 @@
 #include "vaults/FolderVaultService.h"
 
 #include "base/AppPaths.h"
+#include "base/PrivateFolders.h"
+#include "base/SecretMemory.h"
 #include "base/SecureRandom.h"
 #include "base/ToolRunner.h"
 #include "records/Text.h"
@@ -59,7 +61,9 @@ QString secretAccount(const QUuid& id) {
 
 // The secret followed by one line feed, as the tool reads it with -stdinpass.
 QByteArray secretLine(const QString& secret) {
-    return secret.toUtf8() + '\n';
+    QByteArray line = secret.toUtf8();
+    line.append('\n'); // in place: no second copy
+    return line;
 }
 
 bool lexists(const QString& path) {
@@ -124,7 +128,7 @@ QString vaultsDirectory() {
 }
 
 void ensureVaultsDirectory() {
-    AppPaths::ensureFolder(vaultsDirectory());
+    PrivateFolders::ensure(vaultsDirectory());
 }
 
 QString bundleFileName(const QString& trimmedName) {
@@ -132,10 +136,7 @@ QString bundleFileName(const QString& trimmedName) {
 }
 
 QString fallbackMountPoint(const QString& name) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir::cleanPath(runtime) + QStringLiteral("/Quietkeep/Volumes/") + name;
+    return PrivateFolders::runtimeFolder() + QStringLiteral("/Quietkeep/Volumes/") + name;
 }
 
 QString diskImageToolPath() {
@@ -173,7 +174,9 @@ QCoro::Task<EncryptedVault> createVault(QString name, qint64 maxSizeGB, QString 
                                 QStringLiteral("-volname"),
                                 trimmed,
                                 bundle};
-    co_await detail::runDiskImageTool(arguments, secretLine(secret), createTimeLimit);
+    QByteArray line = secretLine(secret);
+    const WipeOnExit wipeLine(line);
+    co_await detail::runDiskImageTool(arguments, line, createTimeLimit);
 
     const EncryptedVault vault{QUuid::createUuid(), trimmed, bundle, maxSizeGB, Timestamp::now()};
     try {
@@ -189,12 +192,15 @@ QCoro::Task<EncryptedVault> createVault(QString name, qint64 maxSizeGB, QString 
 
 QCoro::Task<QString> mountVault(EncryptedVault vault) {
     const auto read = [account = secretAccount(vault.id)] { return OmbrelKeychain::readSecret(account); };
-    const std::optional<QString> secret = co_await onWorker(read);
+    std::optional<QString> secret = co_await onWorker(read);
     if (!secret)
         throw FolderVaultFailure(FolderVaultError::missingPassphrase);
+    QByteArray line = secretLine(*secret);
+    const WipeOnExit wipeLine(line);
+    SecretMemory::wipe(*secret);
     const QStringList arguments{QStringLiteral("attach"), QStringLiteral("-stdinpass"), QStringLiteral("-plist"),
                                 vault.bundlePath};
-    const QByteArray output = co_await detail::runDiskImageTool(arguments, secretLine(*secret), attachTimeLimit);
+    const QByteArray output = co_await detail::runDiskImageTool(arguments, line, attachTimeLimit);
     co_return detail::parseMountPoint(output).value_or(fallbackMountPoint(vault.name));
 }
 

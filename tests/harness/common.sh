@@ -9,7 +9,8 @@
 #                             not start, shows LOG and exits 1
 #   start_bus NAME [SERVICES] a dbus-daemon for NAME ("session", "system") on a socket in $harness_dir, activating
 #                             only services from the folder SERVICES (none without it); sets bus_address
-#   start_xvfb WxH            an Xvfb with one screen of that size on a display number it picks itself; sets DISPLAY
+#   start_xvfb WxH [OPTION...] an Xvfb with one screen of that size on a display number it picks itself, given the
+#                             extra server options; sets DISPLAY
 #   run_program COMMAND...    runs the program under test, stopped too when the script is; returns its status
 
 harness_pids=()
@@ -75,7 +76,9 @@ CONF
 }
 
 start_xvfb() {
-    /usr/bin/Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$harness_dir/display" \
+    local size="$1"
+    shift
+    /usr/bin/Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$harness_dir/display" \
         >"$harness_dir/xvfb.log" 2>&1 &
     started Xvfb "$harness_dir/xvfb.log" grep -q '[0-9]' "$harness_dir/display"
     export DISPLAY=":$(head -n1 "$harness_dir/display" | tr -dc '0-9')"

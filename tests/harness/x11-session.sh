@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs one test program inside a private X11 session of its own:
-#   x11-session.sh [--no-session-bus] [--screen WxH] [--tray] PROGRAM [ARGS...]
+#   x11-session.sh [--no-session-bus] [--screen WxH] [--tray] [--no-x-resource] PROGRAM [ARGS...]
 # - Xvfb on a free display number that the server picks itself (-displayfd), so programs run in parallel;
 # - openbox as the window manager (default configuration, no session manager), ready before PROGRAM starts;
 # - a private D-Bus session bus with no service folders (nothing is activated), so Qt starts no stray bus;
 #   --no-session-bus leaves it out (the test program's own environment then names no bus);
 # - --screen sets the size of the one screen (default 1280x800);
 # - --tray adds a system tray (XEmbed): trayer along the top edge, right-aligned, as wide as its icons; PROGRAM
-#   then also sees QK_X11_TRAY=1 (exit code 77 when trayer is missing).
+#   then also sees QK_X11_TRAY=1 (exit code 77 when trayer is missing);
+# - --no-x-resource starts Xvfb without the X-Resource extension, so the server names no client's process.
 # PROGRAM sees DISPLAY, DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM=xcb (and QK_X11_SESSION_DIR, a private
 # folder that lives as long as the session). Everything started here is stopped by process id when PROGRAM
 # ends, and PROGRAM's exit code is passed on. Exit code 77 (skipped) when Xvfb, openbox or dbus-daemon is missing.
@@ -17,11 +18,13 @@ set -u
 session_bus=yes
 screen_size=1280x800
 tray=no
+xvfb_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-session-bus) session_bus=no; shift ;;
         --screen) screen_size="$2"; shift 2 ;;
         --tray) tray=yes; shift ;;
+        --no-x-resource) xvfb_options+=(-extension X-Resource); shift ;;
         *) break ;;
     esac
 done
@@ -37,7 +40,7 @@ done
 
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 harness_begin x11
-start_xvfb "$screen_size"
+start_xvfb "$screen_size" "${xvfb_options[@]}"
 
 if [ "$session_bus" = yes ]; then
     start_bus session

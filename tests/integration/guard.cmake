@@ -19,3 +19,10 @@ qk_add_test(tst_guard_termination SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_te
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh ${CMAKE_SOURCE_DIR}/tests/harness/private-buses.sh --system
     LABELS integration x11 TIMEOUT 120)
 add_dependencies(tst_guard_termination qk-test-window quietkeep)
+
+# The guard on an X server without the X-Resource extension: windows name their process themselves.
+qk_add_test(tst_guard_claimed_pid SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_claimed_pid.cpp
+    ENVIRONMENT "QK_TEST_WINDOW=$<TARGET_FILE:qk-test-window>"
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh --no-x-resource
+    LABELS integration x11 TIMEOUT 90)
+add_dependencies(tst_guard_claimed_pid qk-test-window)

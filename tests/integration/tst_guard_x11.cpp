@@ -8,6 +8,7 @@
 #include "platform/Camera.h"
 #include "platform/SystemApps.h"
 #include "platform/Workspace.h"
+#include "records/Timestamp.h"
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
 #include "support/GuardTestSupport.h"
@@ -134,7 +135,10 @@ private Q_SLOTS:
         PINManager::setPIN(pin);
     }
 
-    void cleanup() { IntruderCameraService::shared().setCameraForTesting(nullptr); }
+    void cleanup() {
+        IntruderCameraService::shared().setCameraForTesting(nullptr);
+        Clock::setSourceForTesting(nullptr);
+    }
 
     // Activation stops, hides and prompts; typed keys reach the prompt only; the right PIN resumes, unhides and
     // activates the app and logs one appUnlocked.
@@ -352,6 +356,108 @@ private Q_SLOTS:
             const QWindowList windows = QGuiApplication::topLevelWindows();
             return std::none_of(windows.cbegin(), windows.cend(), [](QWindow* window) { return window->isVisible(); });
         }());
+    }
+
+    // Wrong PINs in a row make the prompt wait, longer each time, and the wait outlives the prompt; every attempt is
+    // logged, and the right PIN ends the count. The clock is driven by the test.
+    void wrongPINsInARowAreLimited() {
+        Timestamp now = Timestamp::now();
+        Clock::setSourceForTesting([&now] { return now; });
+        QVERIFY(PINManager::tryPIN(pin).outcome == PINManager::Attempt::Outcome::accepted); // the count starts at 0
+        auto store = lockedStore({editor});
+        LockOverlayController& overlay = Access::overlay(*store);
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_VERIFY(promptIsUp(overlay, true));
+        const auto message = [&overlay] {
+            const auto* label = overlay.promptPanel()->findChild<QLabel*>(QStringLiteral("messageLabel"));
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(enterPIN(overlay, QStringLiteral("1357")));
+            QTRY_COMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), i);
+            QCOMPARE(message(), QStringLiteral("Incorrect PIN."));
+        }
+        QVERIFY(enterPIN(overlay, QStringLiteral("1357")));
+        QTRY_COMPARE(message(), QStringLiteral("Incorrect PIN. Try again in 1 s."));
+        QVERIFY(!pinField(overlay)->isEnabled());
+        now = now.addingSeconds(1);
+        QTRY_VERIFY(pinField(overlay)->isEnabled());
+        QVERIFY(enterPIN(overlay, QStringLiteral("1357")));
+        QTRY_COMPARE(message(), QStringLiteral("Incorrect PIN. Try again in 2 s."));
+        QTRY_COMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), 6);
+
+        // A new prompt for the app waits what is left.
+        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!overlay.promptPanel());
+        QVERIFY(X11Test::xdotool({QStringLiteral("windowactivate"), QString::number(client.window())}));
+        QTRY_VERIFY(promptIsUp(overlay, true));
+        QTRY_COMPARE(message(), QStringLiteral("Too many wrong PINs. Try again in 2 s."));
+        QVERIFY(!pinField(overlay)->isEnabled());
+        now = now.addingSeconds(2);
+        QTRY_VERIFY(pinField(overlay)->isEnabled());
+        QVERIFY(enterPIN(overlay, pin));
+        QTRY_VERIFY(!overlay.promptPanel());
+        QTRY_VERIFY(isRunning(client.pid()));
+        QCOMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), 6);
+
+        // The count starts again from nothing.
+        store->relockSingleApp(editor, true);
+        QVERIFY(X11Test::xdotool({QStringLiteral("windowactivate"), QString::number(client.window())}));
+        QTRY_VERIFY(promptIsUp(overlay, true));
+        QVERIFY(enterPIN(overlay, QStringLiteral("1357")));
+        QTRY_COMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), 7);
+        QCOMPARE(message(), QStringLiteral("Incorrect PIN."));
+        QVERIFY(pinField(overlay)->isEnabled());
+    }
+
+    // Another desktop entry that claims a locked app's window (its class, dropped in the user's applications and
+    // sorting first) does not let it pass: a locked entry among the claimants wins, by class or by program.
+    void aLockedEntryWinsOverOthersClaimingTheWindow_data() {
+        QTest::addColumn<QStringList>("lockedEntry");
+        QTest::newRow("the same class") << QStringList{"Name=Locked Thing", "Exec=/bin/false",
+                                                       "StartupWMClass=QkShared"};
+        QTest::newRow("its program") << QStringList{"Name=Locked Thing",
+                                                    "Exec=\"" + X11Test::testWindowProgram() + "\""};
+    }
+    void aLockedEntryWinsOverOthersClaimingTheWindow() {
+        QFETCH(QStringList, lockedEntry);
+        const QString decoy = QStringLiteral("aaa.decoy");
+        const QString locked = QStringLiteral("zzz.locked");
+        X11Test::writeDesktopEntry(m_applications, decoy, {"Name=Decoy", "Exec=/bin/false", "StartupWMClass=QkShared"});
+        X11Test::writeDesktopEntry(m_applications, locked, lockedEntry);
+        auto store = lockedStore({locked});
+        QCOMPARE(store->lockedApps().size(), 1);
+        TestWindow::Options options;
+        options.netWmPid = true;
+        options.wmInstance = QStringLiteral("qkshared");
+        options.wmClass = QStringLiteral("QkShared");
+        TestWindow window(options);
+        QVERIFY(window.start());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(window.pid()), 5000);
+        QTRY_COMPARE(panelTitle(Access::overlay(*store)), QStringLiteral("Locked Thing is Locked"));
+        QTRY_VERIFY(X11Test::isIconic(window.windows().first()));
+        store.reset(); // continues it
+        QVERIFY(isRunning(window.pid()));
+    }
+
+    // A relocked app (here by the screen-lock trigger's first step) that comes back to the front at once, before
+    // the front could have moved on, is stopped and prompted like any other return.
+    void aRelockedAppComingBackAtOnceIsLockedAgain() {
+        auto store = lockedStore({editor});
+        store->markAppUnlocked(editor, QStringLiteral("Editor"));
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_COMPARE(X11Test::activeWindow(), client.window());
+        QTest::qWait(300);
+        QVERIFY(isRunning(client.pid()));
+        QVERIFY(!Access::overlay(*store).promptPanel());
+
+        store->lockAllApps(false);
+        Workspace::shared().activate(Workspace::shared().runningApplications(editor).first());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(client.pid()), 5000);
+        QTRY_VERIFY(promptIsUp(Access::overlay(*store), true));
+        QTRY_VERIFY(X11Test::isIconic(client.window()));
     }
 
     // With intruder photos on, a denial carries the photo taken for it.

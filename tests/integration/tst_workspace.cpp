@@ -299,6 +299,27 @@ private Q_SLOTS:
         QVERIFY(Workspace::shared().runningApplications(classApp).isEmpty());
     }
 
+    // Hiding an application ends its front status at once; while it is iconified it is not in front, even where the
+    // window manager leaves _NET_ACTIVE_WINDOW on it, and it is again once it is shown.
+    void anIconifiedWindowIsNotInFront() {
+        TestWindow a(gtkWindow());
+        QVERIFY(start(a));
+        QVERIFY(logSettlesAt({"launched " + gtkApp, "activated " + gtkApp}));
+        clearLog();
+        const quint32 window = a.windows().first();
+
+        Workspace::shared().hide(only(gtkApp));
+        QVERIFY(logSettlesAt({"deactivated " + gtkApp}));
+        QTRY_VERIFY(X11Test::isIconic(window));
+        clearLog();
+        X11Test::setRootWindowList("_NET_ACTIVE_WINDOW", {window});
+        QVERIFY(logSettlesAt({}));
+
+        Workspace::shared().unhide(only(gtkApp));
+        QVERIFY(logSettlesAt({"activated " + gtkApp}));
+        QVERIFY(X11Test::isViewable(window));
+    }
+
     // A window that names its application only after it was mapped moves to that application.
     void lateApplicationID() {
         TestWindow a(TestWindow::Options{});

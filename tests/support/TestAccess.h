@@ -54,7 +54,9 @@ struct AppGuardServiceTestAccess {
     }
     static void checkInactivity(AppGuardService& guard) { guard.checkInactivity(); }
     static void handleAppDeactivated(AppGuardService& guard, const QString& id) {
-        guard.handleAppDeactivated(RunningApplication{id, 0, {}});
+        RunningApplication app;
+        app.id = id;
+        guard.handleAppDeactivated(app);
     }
     static void setActivePrompt(AppGuardService& guard, const std::optional<QString>& id) {
         guard.m_activePromptBundleID = id;

@@ -159,7 +159,9 @@ TestWindow::~TestWindow() {
 
 bool TestWindow::start() {
     QStringList arguments{QStringLiteral("--windows"), QString::number(m_options.windows)};
-    if (m_options.netWmPid)
+    if (m_options.claimedPid > 0)
+        arguments << QStringLiteral("--claim-pid") << QString::number(m_options.claimedPid);
+    else if (m_options.netWmPid)
         arguments << QStringLiteral("--net-wm-pid");
     if (!m_options.wmClass.isEmpty())
         arguments << QStringLiteral("--wm-class") << m_options.wmInstance << m_options.wmClass;

@@ -60,6 +60,8 @@ public:
     struct Options {
         int windows = 1;
         bool netWmPid = false;
+        pid_t claimedPid = 0; // written into _NET_WM_PID instead of its own
+
         QString wmInstance, wmClass; // WM_CLASS only when wmClass is set
         QString gtkID;
         bool deleteProtocol = true;

@@ -7,9 +7,21 @@
 #include "support/SealingTestSupport.h"
 #include "support/TestMain.h"
 
+#include "store/VaultStore.h"
+#include "support/FileSizeLimit.h"
+
 #include <QProcess>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +63,56 @@ QByteArray tarOfEmptyFiles(const QStringList& names) {
         archive += header;
     }
     return archive + QByteArray(1024, '\0');
+}
+
+// Runs `action` on a thread of its own the moment `name` in `folder` sees the inotify `event` (IN_OPEN,
+// IN_CLOSE_NOWRITE): what another program does while an operation is in the middle of its work.
+class OnFileEvent {
+public:
+    OnFileEvent(const QString& folder, const QString& name, uint32_t event, std::function<void()> action)
+        : m_name(QFile::encodeName(name)), m_action(std::move(action)) {
+        m_inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        m_stop = ::eventfd(0, EFD_CLOEXEC);
+        ::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), event);
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~OnFileEvent() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
+        m_thread.join();
+        ::close(m_inotify);
+        ::close(m_stop);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    void watch() {
+        pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        while (!m_fired && ::poll(fds, 2, 30000) > 0 && !(fds[1].revents & POLLIN)) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+            for (ssize_t at = 0; got > 0 && at < got && !m_fired;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == m_name) {
+                    m_action();
+                    m_fired = true;
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    QByteArray m_name;
+    std::function<void()> m_action;
+    int m_inotify = -1;
+    int m_stop = -1;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
+
+// Bytes that take the cipher a while, so that another program's change lands in the middle of the work.
+QByteArray largeContent(char fill) {
+    return QByteArray(48 << 20, fill);
 }
 
 bool run(const QString& program, const QStringList& arguments) {
@@ -160,25 +222,28 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < data.size(); ++i)
             data[i] = char((i * 7919) >> 3);
         writeFile(path("report.pdf"), data);
-        ::chmod(QFile::encodeName(path("report.pdf")).constData(), 0600);
+        ::chmod(QFile::encodeName(path("report.pdf")).constData(), 0644);
+        const mode_t mask = ::umask(022);
         const ProtectedFileItem item = seal("report.pdf");
         QCOMPARE(QFileInfo(item.lockedPath).size(), 53 + 12 + data.size() + 16);
+        QCOMPARE(modeOf(item.lockedPath), mode_t(0600));
         QCOMPARE(plaintextOf(item), data);
         unseal(item);
-        QCOMPARE(readFile(path("report.pdf")), data);
-        // A new file: the mode comes from the umask, not from the sealed file.
-        const mode_t mask = ::umask(022);
         ::umask(mask);
-        QCOMPARE(modeOf(path("report.pdf")), mode_t(0666 & ~mask));
+        QCOMPARE(readFile(path("report.pdf")), data);
+        // A new file, for the user alone whatever the sealed file's mode or the umask.
+        QCOMPARE(modeOf(path("report.pdf")), mode_t(0600));
     }
 
     void sealsAFolderAsATarArchive() {
         makeFolder("Photos");
+        ::chmod(QFile::encodeName(path("Photos")).constData(), 0755);
         const auto tree = treeOf(path("Photos"));
         const ProtectedFileItem item = seal("Photos");
         QVERIFY(item.isDirectory);
         QVERIFY(!QFileInfo::exists(path("Photos")));
         QCOMPARE(readFile(item.lockedPath).mid(4, 1), QByteArray("\x03"));
+        QCOMPARE(modeOf(item.lockedPath), mode_t(0600));
 
         // The plaintext is an uncompressed tar archive whose top entry is the folder.
         const QString archive = path("listing.tar");
@@ -195,6 +260,7 @@ private Q_SLOTS:
 
         QCOMPARE(unseal(item), QUrl::fromLocalFile(path("Photos")));
         QCOMPARE(treeOf(path("Photos")), tree);
+        QCOMPARE(modeOf(path("Photos")), mode_t(0700)); // its top closes everything inside to others
         QVERIFY(!QFileInfo::exists(item.lockedPath));
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Photos")});
@@ -382,9 +448,7 @@ private Q_SLOTS:
             containerOf(tarOfEmptyFiles({QStringLiteral("one"), QStringLiteral("two")}), 3, QStringLiteral("Loose"));
         unseal(item);
         QCOMPARE(treeOf(path("Loose")).keys(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        QCOMPARE(modeOf(path("Loose")), mode_t(0777 & ~mask));
+        QCOMPARE(modeOf(path("Loose")), mode_t(0700));
     }
 
     void renamedFolderContainerRestoresUnderItsNewName() {
@@ -429,6 +493,245 @@ private Q_SLOTS:
                  qPrintable(failure));
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Bad.qkeep")});
+    }
+
+    // An editor saves the file (a new file renamed over it) while it is being sealed: the new version stays where
+    // it was, beside the container of the old one, and the failure says so.
+    void aSaveDuringSealingIsKept() {
+        writeFile(path("draft.txt"), largeContent('a'));
+        ProtectedFileItem item;
+        item.id = QUuid::createUuid();
+        QString failure;
+        {
+            OnFileEvent editor(m_root, QStringLiteral("draft.txt"), IN_OPEN, [this] {
+                writeFile(path("draft.txt.saving"), "the new version");
+                ::rename(QFile::encodeName(path("draft.txt.saving")).constData(),
+                         QFile::encodeName(path("draft.txt")).constData());
+            });
+            failure = failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("draft.txt")), item));
+            QVERIFY(editor.fired());
+        }
+        QCOMPARE(failure, QStringLiteral("“%1” changed while it was being locked, so it was kept beside the new "
+                                         "container “%2”. Nothing was lost.")
+                              .arg(path("draft.txt"), path("draft.txt.qkeep")));
+        QCOMPARE(readFile(path("draft.txt")), QByteArray("the new version"));
+        item.lockedPath = path("draft.txt.qkeep");
+        QCOMPARE(plaintextOf(item), largeContent('a'));
+    }
+
+    // A file in a folder is written to while the archiver reads it (its "file changed as we read it" fails the
+    // sealing) or after it read it, before the folder is removed (the folder stays beside the container).
+    void aWriteDuringArchivingIsKept_data() {
+        QTest::addColumn<uint>("event");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("containerKept");
+        QTest::newRow("while it is read") << uint(IN_ACCESS) << "file changed as we read it" << false;
+        QTest::newRow("once it was read") << uint(IN_CLOSE_NOWRITE) << "changed while it was being locked" << true;
+    }
+    void aWriteDuringArchivingIsKept() {
+        QFETCH(uint, event);
+        QFETCH(QString, failure);
+        QFETCH(bool, containerKept);
+        writeFile(path("Album/big.bin"), largeContent('b'));
+        writeFile(path("Album/small.txt"), "small");
+        QString failed;
+        {
+            OnFileEvent writer(path("Album"), QStringLiteral("big.bin"), event, [this] {
+                QFile file(path("Album/big.bin"));
+                if (file.open(QIODevice::Append))
+                    file.write("appended");
+            });
+            failed = failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("Album"))));
+            QVERIFY(writer.fired());
+        }
+        QVERIFY2(failed.contains(failure), qPrintable(failed));
+        QVERIFY(readFile(path("Album/big.bin")).endsWith("appended"));
+        QCOMPARE(readFile(path("Album/small.txt")), QByteArray("small"));
+        QCOMPARE(QFileInfo(path("Album.qkeep")).isFile(), containerKept);
+    }
+
+    // A folder above the item is swapped for a link to another folder while the item is sealed: nothing in the
+    // other folder is touched, and the item stays beside its container where both were.
+    void anAncestorSwappedForALinkMisleadsNothing() {
+        writeFile(path("outer/inner/item.bin"), largeContent('c'));
+        writeFile(path("decoy/inner/item.bin"), "someone else's");
+        QString failure;
+        {
+            OnFileEvent swapper(path("outer/inner"), QStringLiteral("item.bin"), IN_OPEN, [this] {
+                QFile::rename(path("outer"), path("outer-moved"));
+                QFile::link(path("decoy"), path("outer"));
+            });
+            failure = failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("outer/inner/item.bin"))));
+            QVERIFY(swapper.fired());
+        }
+        QVERIFY2(failure.contains(QStringLiteral("changed while it was being locked")), qPrintable(failure));
+        QCOMPARE(readFile(path("decoy/inner/item.bin")), QByteArray("someone else's"));
+        QCOMPARE(QDir(path("decoy/inner")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("item.bin")});
+        QCOMPARE(readFile(path("outer-moved/inner/item.bin")).size(), largeContent('c').size());
+        QVERIFY(QFileInfo(path("outer-moved/inner/item.bin.qkeep")).isFile());
+    }
+
+    // Folder names that read like archiver options are sealed and restored as names.
+    void foldersNamedLikeOptions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sibling"); // what the option would have reached
+        QTest::newRow("--add-file=") << "--add-file=notes.txt"
+                                     << "notes.txt";
+        QTest::newRow("-C") << "-Cshared"
+                            << "shared/file.txt";
+        QTest::newRow("--remove-files") << "--remove-files"
+                                        << "other.txt";
+    }
+    void foldersNamedLikeOptions() {
+        QFETCH(QString, name);
+        QFETCH(QString, sibling);
+        makeFolder(name);
+        writeFile(path(sibling), "sibling");
+        const auto tree = treeOf(path(name));
+        const ProtectedFileItem item = seal(name);
+        QVERIFY(!QFileInfo::exists(path(name)));
+        QCOMPARE(readFile(path(sibling)), QByteArray("sibling"));
+        unseal(item);
+        QCOMPARE(treeOf(path(name)), tree);
+        QCOMPARE(readFile(path(sibling)), QByteArray("sibling"));
+    }
+
+    // The plaintext never goes into a folder that someone else could reach into: one another user owns, or one
+    // others may write without the sticky bit that keeps them off what is ours.
+    void destinationFoldersOthersCanChange_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another user's") << "chown nobody" << true;
+        QTest::newRow("anyone may write") << "chmod 0777" << true;
+        QTest::newRow("a group with others may write") << "chgrp nogroup, chmod 0775" << true;
+        QTest::newRow("anyone may write, sticky") << "chmod 1777" << false;
+        QTest::newRow("own private group may write") << "chmod 0775" << false;
+        QTest::newRow("others may read") << "chmod 0755" << false;
+    }
+    void destinationFoldersOthersCanChange() {
+        QFETCH(QString, setUp);
+        QFETCH(bool, refused);
+        if ((setUp.contains("chown") || setUp.contains("chgrp")) && ::geteuid() != 0)
+            QSKIP("handing a folder to another user needs the superuser");
+        const group* own = ::getgrgid(::getegid());
+        const passwd* user = ::getpwuid(::geteuid());
+        if (setUp == QLatin1String("chmod 0775") && (!own || !user || qstrcmp(own->gr_name, user->pw_name) != 0))
+            QSKIP("the user's group is not a group of its own");
+        writeFile(path("shared/file.txt"), "plain");
+        QDir().mkpath(path("shared/Folder"));
+        writeFile(path("shared/Folder/inside.txt"), "inside");
+        const ProtectedFileItem file = seal("shared/file.txt");
+        const ProtectedFileItem folder = seal("shared/Folder");
+        const QByteArray folderPath = QFile::encodeName(path("shared"));
+        if (setUp.contains("chown nobody"))
+            QCOMPARE(::chown(folderPath.constData(), 65534, 65534), 0);
+        if (setUp.contains("chgrp nogroup"))
+            QCOMPARE(::chown(folderPath.constData(), ::geteuid(), 65534), 0);
+        const qsizetype mode = setUp.indexOf("chmod ");
+        if (mode >= 0)
+            QCOMPARE(::chmod(folderPath.constData(), mode_t(setUp.mid(mode + 6, 4).toUInt(nullptr, 8))), 0);
+        for (const ProtectedFileItem& item : {file, folder}) {
+            const QString failure = failureOf(FileLockerService::unlockInPlace(item));
+            if (refused) {
+                QCOMPARE(failure,
+                         QStringLiteral("Nothing was unlocked, because another user owns or can change the folder ") +
+                             path("shared"));
+                QVERIFY(QFileInfo(item.lockedPath).isFile());
+                QVERIFY(!QFileInfo::exists(item.originalPath));
+            } else {
+                QCOMPARE(failure, QStringLiteral("no failure"));
+            }
+        }
+        if (refused)
+            QCOMPARE(QDir(path("shared")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{QStringLiteral("file.txt.qkeep"), QStringLiteral("Folder.qkeep")}));
+        else
+            QCOMPARE(readFile(path("shared/Folder/inside.txt")), QByteArray("inside"));
+        QCOMPARE(::chown(folderPath.constData(), ::geteuid(), ::getegid()), 0); // back to ours, for the clean-up
+        ::chmod(folderPath.constData(), 0700);
+    }
+
+    // A folder above the destination is swapped for a link to someone else's folder while the container is
+    // decrypted: the plaintext goes nowhere, and the container stays.
+    void aSwappedDestinationGetsNothing() {
+        writeFile(path("outer/inner/item.bin"), largeContent('d'));
+        const ProtectedFileItem item = seal("outer/inner/item.bin");
+        QDir().mkpath(path("theirs/inner"));
+        QString failure;
+        {
+            OnFileEvent swapper(path("outer/inner"), QStringLiteral("item.bin.qkeep"), IN_OPEN, [this] {
+                QFile::rename(path("outer"), path("outer-moved"));
+                QFile::link(path("theirs"), path("outer"));
+            });
+            failure = failureOf(FileLockerService::unlockInPlace(item));
+            QVERIFY(swapper.fired());
+        }
+        QCOMPARE(failure,
+                 QStringLiteral("Nothing was unlocked, because this folder was moved or replaced meanwhile: ") +
+                     path("outer/inner"));
+        QCOMPARE(QDir(path("theirs/inner")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(path("outer-moved/inner")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("item.bin.qkeep")});
+    }
+
+    // A folder's decrypted archive stays beside the destination: the temporary folder (here one that cannot hold
+    // anything) is never used.
+    void folderRestoresNeedNoTemporaryFolder() {
+        makeFolder("Photos");
+        const auto tree = treeOf(path("Photos"));
+        const ProtectedFileItem item = seal("Photos");
+        const QString unusable = QDir(m_scratch).filePath(QStringLiteral("not-a-folder"));
+        writeFile(unusable, "a file");
+        qputenv("TMPDIR", QFile::encodeName(unusable));
+        const QString failure = failureOf(FileLockerService::unlockInPlace(item));
+        qputenv("TMPDIR", QFile::encodeName(m_scratch));
+        QFile::remove(unusable);
+        QCOMPARE(failure, QStringLiteral("no failure"));
+        QCOMPARE(treeOf(path("Photos")), tree);
+    }
+
+    // At the next start, what a restore cut off by a crash left beside its container goes, and the container of a
+    // sealed item becomes private; a left-over folder whose container is gone stays, since it may be all there is.
+    void aCutOffRestoreIsTidiedAtTheNextStart() {
+        makeFolder("Photos");
+        const ProtectedFileItem sealed = seal("Photos");
+        ::chmod(QFile::encodeName(sealed.lockedPath).constData(), 0644);
+        const QString leftover = path(".qkeep-restore-") + uuidText(sealed.id) + QStringLiteral("-1");
+        writeFile(leftover + QStringLiteral("/Photos/a.txt"), "half unpacked");
+        const QUuid goneId = QUuid::createUuid();
+        const QString orphan = path(".qkeep-restore-") + uuidText(goneId) + QStringLiteral("-1");
+        writeFile(orphan + QStringLiteral("/Gone/b.txt"), "only copy");
+        ProtectedFileItem gone = sealed;
+        gone.id = goneId;
+        gone.originalPath = path("Gone");
+        gone.lockedPath = path("Gone.qkeep");
+        {
+            VaultStore store;
+            store.setProtectedFiles({sealed, gone});
+            store.setGracePeriodMinutes(0); // saves the state
+        }
+        VaultStore store;
+        QTRY_VERIFY(!QFileInfo::exists(leftover));
+        QTRY_COMPARE(modeOf(sealed.lockedPath), mode_t(0600));
+        QCOMPARE(readFile(orphan + QStringLiteral("/Gone/b.txt")), QByteArray("only copy"));
+        QVERIFY(QDir(orphan).removeRecursively());
+        unseal(sealed);
+    }
+
+    // A write that fails names what could not be written.
+    void failedWritesNameTheirFile() {
+        writeFile(path("big.bin"), QByteArray(200000, 'x'));
+        makeFolder("Folder");
+        const ProtectedFileItem folder = seal("Folder");
+        FileSizeLimit limit(100000);
+        QCOMPARE(failureOf(FileLockerService::lockInPlace(QUrl::fromLocalFile(path("big.bin")))),
+                 QStringLiteral("Could not write the container “%1”: File too large").arg(path("big.bin.qkeep")));
+        QCOMPARE(readFile(path("big.bin")).size(), 200000);
+        QCOMPARE(failureOf(FileLockerService::unlockInPlace(folder)),
+                 QStringLiteral("Could not write the decrypted archive of “%1”: File too large").arg(path("Folder")));
+        QVERIFY(QFileInfo(folder.lockedPath).isFile());
     }
 
     void unreadableFolderIsNotSealed() {

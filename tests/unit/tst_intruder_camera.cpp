@@ -141,6 +141,12 @@ private Q_SLOTS:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(*first).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        // The folders it made on the way are the user's alone.
+        for (const QString& folder : {IntruderCameraService::intrudersDirectory(),
+                                      QFileInfo(IntruderCameraService::intrudersDirectory()).path()}) {
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        }
         QImageReader reader(*first);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         const QImage photo = reader.read();

@@ -54,6 +54,10 @@ QString failureOf(const std::function<void()>& action, bool* coded = nullptr) {
         if (coded)
             *coded = false;
         return failure.description();
+    } catch (const std::exception& other) {
+        if (coded)
+            *coded = false;
+        return QStringLiteral("not an error of ours: ") + QString::fromUtf8(other.what());
     }
     return {};
 }
@@ -281,36 +285,35 @@ private Q_SLOTS:
         QCOMPARE(OmbrelKeychain::readSecret(QStringLiteral("quietkeep.pin.salt")), std::nullopt);
     }
 
+    // Every file that is not a recovery-key file, whether its JSON has the wrong shape or is no JSON the parser
+    // takes, fails with the one error of code 422, and the keystore stays as it was.
     void malformedImportsFail_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("shapeError");
-        QTest::newRow("array") << QByteArray("[1,2]") << true;
-        QTest::newRow("no keys") << QByteArray(R"({"app":"Quietkeep"})") << true;
-        QTest::newRow("keys a number") << QByteArray(R"({"keys":3})") << true;
-        QTest::newRow("keys an array") << QByteArray(R"({"keys":["a"]})") << true;
-        QTest::newRow("a key not a string") << QByteArray(R"({"keys":{"file.A":"a","file.B":2}})") << true;
-        QTest::newRow("string") << QByteArray(R"("keys")") << true;
-        QTest::newRow("not JSON") << QByteArray("not json") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("cut off") << QByteArray(R"({"keys":{"file.A":"a")") << false;
+        QTest::newRow("array") << QByteArray("[1,2]");
+        QTest::newRow("no keys") << QByteArray(R"({"app":"Quietkeep"})");
+        QTest::newRow("keys a number") << QByteArray(R"({"keys":3})");
+        QTest::newRow("keys an array") << QByteArray(R"({"keys":["a"]})");
+        QTest::newRow("a key not a string") << QByteArray(R"({"keys":{"file.A":"a","file.B":2}})");
+        QTest::newRow("string") << QByteArray(R"("keys")");
+        QTest::newRow("not JSON") << QByteArray("not json");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut off") << QByteArray(R"({"keys":{"file.A":"a")");
+        QTest::newRow("version beyond a double") << QByteArray(R"({"version":1e400,"keys":{"file.A":"b"}})");
+        QTest::newRow("key beyond a double") << QByteArray(R"({"keys":{"file.A":-1e999}})");
+        QTest::newRow("not UTF-8") << QByteArray("{\"keys\":{\"file.A\":\"\xff\"}}");
     }
     void malformedImportsFail() {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, shapeError);
         OmbrelKeychain::saveSecret(QStringLiteral("a"), QStringLiteral("file.A"));
         const QByteArray before = TestFiles::readFile(OmbrelKeychain::keystorePath());
         bool coded = false;
         const QString error = failureOf([&] { OmbrelKeychain::importRecoveryKeys(bytes); }, &coded);
-        QCOMPARE(coded, shapeError);
-        if (shapeError) {
-            QCOMPARE(error, QStringLiteral("Invalid Quietkeep recovery key file."));
-            try {
-                OmbrelKeychain::importRecoveryKeys(bytes);
-            } catch (const CodedFailure<OmbrelKeychain::KeychainError>& failure) {
-                QCOMPARE(int(failure.code()), 422);
-            }
-        } else {
-            QVERIFY(error.contains(QLatin1String("parse error")));
+        QCOMPARE(error, QStringLiteral("Invalid Quietkeep recovery key file."));
+        QVERIFY(coded);
+        try {
+            OmbrelKeychain::importRecoveryKeys(bytes);
+        } catch (const CodedFailure<OmbrelKeychain::KeychainError>& failure) {
+            QCOMPARE(int(failure.code()), 422);
         }
         QCOMPARE(TestFiles::readFile(OmbrelKeychain::keystorePath()), before);
     }

@@ -1,4 +1,5 @@
 // The PIN: salted hash in the secret store, verification, and the salt and hash that always change together.
+#include "records/Timestamp.h"
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
 #include "support/FileSizeLimit.h"
@@ -27,6 +28,33 @@ class PinTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { TestEnvironment::freshDataHome(); }
+    void cleanup() { Clock::setSourceForTesting(nullptr); }
+
+    // From the fifth wrong PIN in a row on, the next one is checked only after a delay: 1 s, doubling up to 30 s. A
+    // PIN entered before (the right one too) is not checked, and the first right PIN ends the count.
+    void wrongPINsInARowWaitLonger() {
+        using Outcome = PINManager::Attempt::Outcome;
+        Timestamp now = Timestamp::now();
+        Clock::setSourceForTesting([&now] { return now; });
+        const QString right = QStringLiteral("2468");
+        PINManager::setPIN(right);
+        QCOMPARE(PINManager::tryPIN(right).outcome, Outcome::accepted); // whatever came before, the count is 0
+        for (const int seconds : {0, 0, 0, 0, 1, 2, 4, 8, 16, 30, 30}) {
+            const PINManager::Attempt wrong = PINManager::tryPIN(QStringLiteral("1357"));
+            QCOMPARE(wrong.outcome, Outcome::rejected);
+            QCOMPARE(wrong.wait.count(), seconds * 1000);
+            if (seconds == 0)
+                continue;
+            now = now.addingSeconds(seconds - 0.25);
+            const PINManager::Attempt early = PINManager::tryPIN(right);
+            QCOMPARE(early.outcome, Outcome::tooSoon);
+            QCOMPARE(early.wait.count(), 250);
+            QCOMPARE(PINManager::waitBeforeNextAttempt().count(), 250);
+            now = now.addingSeconds(0.25);
+        }
+        QCOMPARE(PINManager::tryPIN(right).outcome, Outcome::accepted);
+        QCOMPARE(PINManager::tryPIN(QStringLiteral("1357")).wait.count(), 0);
+    }
 
     void nothingVerifiesWithoutPin_data() {
         QTest::addColumn<QString>("entry");

@@ -7,6 +7,8 @@
 #include "records/ProtectedFileItem.h"
 #include "support/TestMain.h"
 
+#include <limits>
+
 using nlohmann::json;
 
 class RecordsTest : public QObject {
@@ -124,6 +126,28 @@ private Q_SLOTS:
         b.createdAt = Timestamp{787654321.123457};
         QVERIFY(!(a == b));
         QVERIFY(a.toJson().dump().find("\"createdAt\":787654321.123456") != std::string::npos);
+    }
+
+    // Any number a state file holds becomes a date the screens can show: far ones are clamped to the years 1 and
+    // 9999 instead of overflowing the milliseconds.
+    void datesFromAnyNumber_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("reference date") << 0.0 << "2001-01-01T00:00:00.000Z";
+        QTest::newRow("fraction") << 787654321.125 << "2025-12-17T08:52:01.125Z";
+        QTest::newRow("before 1970") << -1e9 << "1969-04-24T22:13:20.000Z";
+        QTest::newRow("milliseconds beyond 64 bits") << 1e300 << "9999-12-31T23:59:59.999Z";
+        QTest::newRow("far past") << -1e300 << "0001-01-01T00:00:00.000Z";
+        QTest::newRow("just past the year 9999") << 2.6e11 << "9999-12-31T23:59:59.999Z";
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "9999-12-31T23:59:59.999Z";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "2001-01-01T00:00:00.000Z";
+    }
+    void datesFromAnyNumber() {
+        QFETCH(double, seconds);
+        QFETCH(QString, expected);
+        const QDateTime date = Timestamp{seconds}.toDateTime();
+        QVERIFY(date.isValid());
+        QCOMPARE(date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")), expected);
     }
 
     void uuidsAreWrittenUpperCaseAndReadInAnyCase() {

@@ -7,10 +7,13 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "ui/style/AppTheme.h"
+#include "vaults/FolderVaultService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +44,11 @@ QString eventJson(int n) {
         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
         .arg(1000 + n)
         .arg(n);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -123,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("top level array") << QByteArray(R"([{"hideDockIcon":false}])");
         QTest::newRow("invalid JSON") << QByteArray(R"({"hideDockIcon":false,)");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"hideDockIcon\":false,\"lockedApps\":[{\"id\":\"\xff\"}]}");
+        QTest::newRow("number beyond a double") << QByteArray(R"({"hideDockIcon":false,"gracePeriodMinutes":1e400})");
     }
     void anyWrongValueMakesTheWholeFileUnusable() {
         QFETCH(QByteArray, content);
@@ -234,6 +243,35 @@ private Q_SLOTS:
         const QByteArray saved = TestFiles::readFile(VaultStore::stateFilePath());
         QVERIFY(saved.contains(
             R"("kind":"appDenied","targetName":"App","detail":"Wrong PIN","photoPath":"/p/intruder.jpg")"));
+    }
+
+    // The program's folders are the user's alone and its files readable by the user alone: as it makes them, and
+    // from the start on when an older version left them open to others.
+    void theProgramsFilesArePrivate() {
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        const QString data = QFileInfo(VaultStore::stateFilePath()).path();
+        {
+            VaultStore store;
+            store.setGracePeriodMinutes(1);
+            FolderVaultService::ensureVaultsDirectory();
+        }
+        QCOMPARE(modeOf(VaultStore::stateFilePath()), mode_t(0600));
+        for (const QString& folder : {data, QFileInfo(data).path(), FolderVaultService::vaultsDirectory()})
+            QCOMPARE(modeOf(folder), mode_t(0700));
+
+        const QString intruders = data + QStringLiteral("/Intruders");
+        QVERIFY(QDir().mkpath(intruders));
+        TestFiles::writeOrFail(data + QStringLiteral("/.keystore.enc"), "sealed");
+        for (const QString& folder : {dataHome, data, intruders, FolderVaultService::vaultsDirectory()})
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        for (const QString& file : {VaultStore::stateFilePath(), data + QStringLiteral("/.keystore.enc")})
+            QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6644)));
+        const VaultStore store;
+        QCOMPARE(modeOf(VaultStore::stateFilePath()), mode_t(0600));
+        QCOMPARE(modeOf(data + QStringLiteral("/.keystore.enc")), mode_t(0600));
+        for (const QString& folder : {data, intruders, FolderVaultService::vaultsDirectory()})
+            QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(dataHome), mode_t(0755)); // only what the program made is changed
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "guard/WindowCloseChecks.h"
 #include "support/AwaitTask.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -42,6 +43,41 @@ private:
     QProcess m_process;
 };
 
+// A process that holds a path in its own way until it is stopped: as an open descriptor, as its working folder, as
+// its program (a copy of sleep run from there, which also maps it), or only mapped (a library it was made to load,
+// whose descriptor the loader closed).
+class Holding {
+public:
+    enum class Way { descriptor, workingFolder, program, mapped };
+    Holding(Way way, const QString& path, const QString& programs) {
+        QString program = programs + QStringLiteral("/holder");
+        if (way == Way::program)
+            program = path;
+        if (!QFile::exists(program))
+            QFile::copy(QStringLiteral("/bin/sleep"), program);
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("100")});
+        if (way == Way::descriptor)
+            m_process.setStandardInputFile(path);
+        if (way == Way::workingFolder)
+            m_process.setWorkingDirectory(path);
+        if (way == Way::mapped) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), path);
+            m_process.setProcessEnvironment(environment);
+        }
+        m_process.start();
+    }
+    ~Holding() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool waitForStarted() { return m_process.waitForStarted(5000); }
+
+private:
+    QProcess m_process;
+};
+
 bool held(const QString& path, bool isDirectory) {
     return awaitTask(WindowCloseChecks::hasOpenFileHandles(path, isDirectory));
 }
@@ -63,6 +99,8 @@ private Q_SLOTS:
     void holdersOnTheIgnoreListDoNotCount();
     void listerThatHangsCountsAsHeld();
     void listerThatCannotStartCountsAsNotHeld();
+    void onePassAnswersAsTheListerRuns();
+    void listerRunsWhereProcHidesProcesses();
 
 private:
     QTemporaryDir m_dir{TestEnvironment::root() + QStringLiteral("/checks-XXXXXX")};
@@ -187,6 +225,92 @@ void WindowCloseChecksTest::listerThatCannotStartCountsAsNotHeld() {
     QVERIFY(editor.waitForStarted());
     const WindowCloseChecks::Lister missing{m_dir.filePath(QStringLiteral("no-such-lister")), 5s};
     QVERIFY(!awaitTask(WindowCloseChecks::hasOpenFileHandles(m_file, false, missing)));
+}
+
+// One pass over the process table gives, for every candidate at once, the answer of the lister's run for it: with
+// files and folders held in every way a process can hold them, and in ways that do not count.
+void WindowCloseChecksTest::onePassAnswersAsTheListerRuns() {
+    QVERIFY(WindowCloseChecks::answersInOnePass());
+    const QString root = m_dir.filePath(QStringLiteral("compare"));
+    for (const char* folder : {"held file", "working", "program", "mapped", "linked/inner", "unheld", "outside", "gone",
+                               "ignored", "symlink"})
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
+    const auto file = [&root](const QString& name) {
+        QFile created(root + QLatin1Char('/') + name);
+        return created.open(QIODevice::WriteOnly) && created.write("content") == 7;
+    };
+    QVERIFY(file(QStringLiteral("held file/a.txt")) && file(QStringLiteral("held file/b.txt")));
+    QVERIFY(file(QStringLiteral("unheld/c.txt")) && file(QStringLiteral("outside/target.txt")));
+    QVERIFY(file(QStringLiteral("gone/deleted.txt")) && file(QStringLiteral("ignored/d.txt")));
+    // A second name for a file inside "linked", and a link in "symlink" to a held file outside it.
+    QVERIFY(::link(QFile::encodeName(root + QStringLiteral("/outside/target.txt")).constData(),
+                   QFile::encodeName(root + QStringLiteral("/linked/inner/second-name.txt")).constData()) == 0);
+    QVERIFY(QFile::link(root + QStringLiteral("/held file/a.txt"), root + QStringLiteral("/symlink/to-a.txt")));
+
+    using Way = Holding::Way;
+    Holding byDescriptor(Way::descriptor, root + QStringLiteral("/held file/a.txt"), m_programs);
+    Holding byFolder(Way::workingFolder, root + QStringLiteral("/working"), m_programs);
+    QFile::copy(QStringLiteral("/bin/sleep"), root + QStringLiteral("/program/tool"));
+    Holding byProgram(Way::program, root + QStringLiteral("/program/tool"), m_programs);
+    QVERIFY(
+        QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so.1"), root + QStringLiteral("/mapped/lib.so")));
+    Holding byMapping(Way::mapped, root + QStringLiteral("/mapped/lib.so"), m_programs);
+    Holding bySecondName(Way::descriptor, root + QStringLiteral("/outside/target.txt"), m_programs);
+    Holding deleted(Way::descriptor, root + QStringLiteral("/gone/deleted.txt"), m_programs);
+    Holder ignored(m_programs, QStringLiteral("tracker-miner-fs-3"), root + QStringLiteral("/ignored/d.txt"));
+    for (Holding* holding : {&byDescriptor, &byFolder, &byProgram, &byMapping, &bySecondName, &deleted})
+        QVERIFY(holding->waitForStarted());
+    QVERIFY(ignored.waitForStarted());
+    QVERIFY(QFile::remove(root + QStringLiteral("/gone/deleted.txt")));
+
+    const QList<std::pair<QString, bool>> candidates{
+        {root, true},
+        {root + QStringLiteral("/held file"), true},
+        {root + QStringLiteral("/held file/a.txt"), false},
+        {root + QStringLiteral("/held file/b.txt"), false},
+        {root + QStringLiteral("/working"), true},
+        {root + QStringLiteral("/program"), true},
+        {root + QStringLiteral("/program/tool"), false},
+        {root + QStringLiteral("/mapped"), true},
+        {root + QStringLiteral("/mapped/lib.so"), false},
+        {root + QStringLiteral("/linked"), true},
+        {root + QStringLiteral("/outside/target.txt"), false},
+        {root + QStringLiteral("/unheld"), true},
+        {root + QStringLiteral("/unheld/c.txt"), false},
+        {root + QStringLiteral("/gone"), true},
+        {root + QStringLiteral("/ignored"), true},
+        {root + QStringLiteral("/symlink"), true},
+        {root + QStringLiteral("/missing"), true},
+    };
+    QList<WindowCloseChecks::Candidate> asked;
+    QList<bool> listerAnswers;
+    for (const auto& [path, isDirectory] : candidates) {
+        asked.append({path, isDirectory});
+        listerAnswers << held(path, isDirectory);
+    }
+    const QList<bool> expected{true, true, true,  false, true,  true,  true,  true, true,
+                               true, true, false, false, false, false, false, false};
+    QCOMPARE(listerAnswers, expected);
+    QCOMPARE(awaitTask(WindowCloseChecks::heldOpen(asked)), listerAnswers);
+}
+
+// Where /proc hides processes (mounted with hidepid), the lister runs for each candidate instead.
+void WindowCloseChecksTest::listerRunsWhereProcHidesProcesses() {
+    if (WindowCloseChecks::answersInOnePass())
+        QSKIP("needs a /proc that hides processes (the test tst_window_close_checks_hidepid mounts one)");
+    const QString marker = m_dir.filePath(QStringLiteral("lister-runs"));
+    const QString lister = m_dir.filePath(QStringLiteral("recording-lister"));
+    QFile script(lister);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho run >> '" + QFile::encodeName(marker) + "'\nexec /usr/bin/lsof \"$@\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Holder editor(m_programs, QStringLiteral("editor"), m_file);
+    QVERIFY(editor.waitForStarted());
+    const QList<WindowCloseChecks::Candidate> candidates{
+        {m_file, false}, {m_folder, true}, {m_dir.filePath(QStringLiteral("untouched")), true}};
+    QCOMPARE(awaitTask(WindowCloseChecks::heldOpen(candidates, {lister, 20s})), (QList<bool>{true, true, false}));
+    QCOMPARE(TestFiles::readFile(marker), QByteArray("run\nrun\nrun\n"));
 }
 
 QK_TEST_MAIN(WindowCloseChecksTest)

@@ -2,13 +2,14 @@
 
 #include "MountTable.h"
 #include "Programs.h"
+#include "base/Failure.h"
+#include "base/PrivateFolders.h"
 #include "vaults/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -235,10 +236,11 @@ QString volumeFolderName(const QString& volumeName) {
 }
 
 QString volumesFolder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir::cleanPath(runtime + QStringLiteral("/Quietkeep/Volumes"));
+    try {
+        return PrivateFolders::runtimeFolder() + QStringLiteral("/Quietkeep/Volumes");
+    } catch (const Failure& failure) {
+        throw ToolError(failure.description());
+    }
 }
 
 QString imagePathForCipherFolder(const QString& cipherFolder) {
@@ -287,9 +289,15 @@ Attached attach(const QString& bundlePath, const QByteArray& passphrase) {
     if (!metadata || !QFileInfo::exists(cipher + QStringLiteral("/gocryptfs.conf")))
         throw ToolError(QStringLiteral("attach failed: \"%1\" is not a vault bundle").arg(bundle));
 
-    const QString volumes = volumesFolder();
-    makePrivateFolder(QFileInfo(volumes).path(), QStringLiteral("attach failed"));
-    makePrivateFolder(volumes, QStringLiteral("attach failed"));
+    // Volumes mount only below folders of this user that nobody else may enter.
+    QString volumes;
+    try {
+        volumes = volumesFolder();
+        PrivateFolders::ensure(QFileInfo(volumes).path());
+        PrivateFolders::ensure(volumes);
+    } catch (const std::exception& failure) {
+        throw ToolError(QStringLiteral("attach failed: ") + QString::fromUtf8(failure.what()));
+    }
     const QString base = canonicalOr(volumes);
     const FolderLock lock(base);
 
@@ -346,7 +354,13 @@ void detach(const QString& mountPointArgument, bool force) {
         throw ToolError(QStringLiteral("detach failed: ") + message);
     }
     // Only the mount folders this tool makes are removed, and only when empty.
-    if (QFileInfo(mountPoint).path() == canonicalOr(volumesFolder()))
+    QString volumes;
+    try {
+        volumes = canonicalOr(volumesFolder());
+    } catch (const ToolError&) {
+        return; // no usable runtime folder: nothing of ours to tidy
+    }
+    if (QFileInfo(mountPoint).path() == volumes)
         removeFolder(mountPoint);
 }
 

@@ -67,25 +67,37 @@ public:
         return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const auto& e) { return e.id == id; });
     }
 
-    // WM_CLASS against StartupWMClass, then against the ids themselves.
-    QString byWindowClass(const QString& instance, const QString& windowClass) const {
+    // Every entry that claims a window, most trusted first: its application id, WM_CLASS against StartupWMClass,
+    // WM_CLASS against the ids themselves, then the process's executable against Exec. Any desktop entry file can
+    // claim a class, so all of them count, not just the first.
+    QStringList matching(const QString& gtkID, const QString& instance, const QString& windowClass,
+                         const QString& executable) const {
+        QStringList ids;
+        const auto add = [&ids](const QString& id) {
+            if (!ids.contains(id))
+                ids << id;
+        };
+        if (!gtkID.isEmpty() && hasID(gtkID))
+            add(gtkID);
         for (const QString& name : {windowClass, instance})
             for (const DesktopEntries::Entry& entry : m_entries)
                 if (!name.isEmpty() && entry.startupWMClass == name)
-                    return entry.id;
+                    add(entry.id);
         for (const QString& name : {windowClass, instance})
             for (const DesktopEntries::Entry& entry : m_entries)
                 if (!name.isEmpty() && entry.id.compare(name, Qt::CaseInsensitive) == 0)
-                    return entry.id;
-        return {};
+                    add(entry.id);
+        for (qsizetype i = 0; !executable.isEmpty() && i < m_entries.size(); ++i)
+            if (m_programs.at(i) == executable)
+                add(m_entries.at(i).id);
+        return ids;
     }
 
-    QString byExecutable(const QString& executable) const {
-        if (executable.isEmpty())
-            return {};
+    // The canonical path of the entry's program; empty when it is not found.
+    QString programOf(const QString& id) const {
         for (qsizetype i = 0; i < m_entries.size(); ++i)
-            if (m_programs.at(i) == executable)
-                return m_entries.at(i).id;
+            if (m_entries.at(i).id == id)
+                return m_programs.at(i);
         return {};
     }
 
@@ -124,11 +136,14 @@ public:
     void unhide(const RunningApplication& app);
     void activate(const RunningApplication& app);
     void askToQuit(const RunningApplication& app);
+    pid_t processToSignal(const RunningApplication& app, const QString& entryID);
 
 private:
     struct App {
         QString id;
         pid_t pid = 0;
+        QStringList matching;
+        bool pidFromServer = false;
         QList<xcb_window_t> windows;
         int pidfd = -1;
         QSocketNotifier* exitNotifier = nullptr;
@@ -139,7 +154,9 @@ private:
     struct WindowFacts {
         xcb_window_t window = 0;
         QString id;
+        QStringList matching; // `id` first
         pid_t pid = 0;
+        bool pidFromServer = false;
     };
 
     bool connectToDisplay();
@@ -160,13 +177,14 @@ private:
     void deliver();
     xcb_atom_t atom(const char* name);
     QString textProperty(xcb_get_property_reply_t* reply) const;
+    bool isIconified(xcb_window_t window);
 
     Workspace* q;
     xcb_connection_t* m_connection = nullptr;
     xcb_ewmh_connection_t m_ewmh{};
     int m_screen = 0;
     xcb_window_t m_root = 0;
-    xcb_atom_t m_gtkApplicationID = 0, m_deleteWindow = 0, m_changeState = 0;
+    xcb_atom_t m_gtkApplicationID = 0, m_deleteWindow = 0, m_changeState = 0, m_wmState = 0;
     bool m_hasResourceExtension = false;
     QString m_hostName;
     QSocketNotifier* m_notifier = nullptr;
@@ -217,6 +235,7 @@ bool Workspace::Backend::connectToDisplay() {
     m_gtkApplicationID = atom("_GTK_APPLICATION_ID");
     m_deleteWindow = atom("WM_DELETE_WINDOW");
     m_changeState = atom("WM_CHANGE_STATE");
+    m_wmState = atom("WM_STATE");
     m_hostName = QSysInfo::machineHostName();
 
     if (xcb_get_extension_data(m_connection, &xcb_res_id)->present) {
@@ -297,13 +316,21 @@ void Workspace::Backend::handle(xcb_generic_event_t* event) {
             refreshActiveWindow(false);
         return;
     }
+    // A window iconified or shown again: whether it is the one in front may change with it, whatever the window
+    // manager says about the active window.
+    if (notify->atom == m_wmState || notify->atom == m_ewmh._NET_WM_STATE) {
+        if (m_windowApp.contains(notify->window))
+            refreshActiveWindow(false);
+        return;
+    }
     // A window that names its owner only after it was mapped is looked at again.
     if (notify->atom == m_ewmh._NET_WM_PID || notify->atom == XCB_ATOM_WM_CLASS || notify->atom == m_gtkApplicationID) {
         App* app = m_windowApp.value(notify->window);
         if (!app)
             return;
         const QList<WindowFacts> facts = identify({notify->window});
-        if (!facts.isEmpty() && facts.first().id == app->id && facts.first().pid == app->pid)
+        if (!facts.isEmpty() && facts.first().id == app->id && facts.first().pid == app->pid &&
+            facts.first().matching == app->matching)
             return;
         // The window changes hands; an application left without windows this way is no longer running as such.
         m_windowApp.remove(notify->window);
@@ -357,6 +384,9 @@ void Workspace::Backend::refreshActiveWindow(bool gapEnded) {
     if (window != XCB_NONE && !m_listedWindows.contains(window))
         refreshClientList(); // the active window may be announced before the client list that holds it
     App* app = m_windowApp.value(window);
+    // Some window managers leave _NET_ACTIVE_WINDOW on a window they iconified: a hidden window is not in front.
+    if (app && isIconified(window))
+        app = nullptr;
     if (app) {
         m_activeGap.stop();
         setActive(app);
@@ -423,10 +453,11 @@ QList<Workspace::Backend::WindowFacts> Workspace::Backend::identify(const QList<
             xcb_get_property_value_length(pidReply.get()) >= 4)
             claimedPID = pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(pidReply.get())));
         const QString machine = textProperty(machineReply.get());
+        facts.pidFromServer = serverPID > 0;
         if (serverPID > 0)
             facts.pid = serverPID;
         else if (claimedPID > 0 && (machine.isEmpty() || machine == m_hostName))
-            facts.pid = claimedPID;
+            facts.pid = claimedPID; // a claim: processToSignal() trusts it only for the entry's own program
 
         QString instance, windowClass;
         if (classReply->type == XCB_ATOM_STRING && classReply->format == 8) {
@@ -439,18 +470,35 @@ QList<Workspace::Backend::WindowFacts> Workspace::Backend::identify(const QList<
         const QString gtkID = textProperty(gtkReply.get());
 
         if (facts.pid > 0 && facts.pid == ::getpid())
-            facts.id = ownID;
-        else if (!gtkID.isEmpty() && m_entries.hasID(gtkID))
-            facts.id = gtkID;
-        if (facts.id.isEmpty())
-            facts.id = m_entries.byWindowClass(instance, windowClass);
-        if (facts.id.isEmpty() && facts.pid > 0)
-            facts.id = m_entries.byExecutable(processExecutable(facts.pid));
-        if (facts.id.isEmpty())
-            facts.id = gtkID;
+            facts.matching = QStringList{ownID};
+        else
+            facts.matching = m_entries.matching(gtkID, instance, windowClass,
+                                                facts.pid > 0 ? processExecutable(facts.pid) : QString());
+        if (facts.matching.isEmpty() && !gtkID.isEmpty())
+            facts.matching = QStringList{gtkID};
+        facts.id = facts.matching.value(0);
         result << facts;
     }
     return result;
+}
+
+bool Workspace::Backend::isIconified(xcb_window_t window) {
+    const xcb_get_property_cookie_t stateCookie = xcb_get_property(m_connection, 0, window, m_wmState, m_wmState, 0, 2);
+    const xcb_get_property_cookie_t netStateCookie =
+        xcb_get_property(m_connection, 0, window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+    auto state = owned(xcb_get_property_reply(m_connection, stateCookie, nullptr));
+    auto netState = owned(xcb_get_property_reply(m_connection, netStateCookie, nullptr));
+    if (state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
+        *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == XCB_ICCCM_WM_STATE_ICONIC)
+        return true;
+    if (netState && netState->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(netState.get()));
+        const int count = xcb_get_property_value_length(netState.get()) / 4;
+        for (int i = 0; i < count; ++i)
+            if (atoms[i] == m_ewmh._NET_WM_STATE_HIDDEN)
+                return true;
+    }
+    return false;
 }
 
 QString Workspace::Backend::textProperty(xcb_get_property_reply_t* reply) const {
@@ -473,6 +521,7 @@ void Workspace::Backend::addWindow(const WindowFacts& facts) {
         app = m_apps.back().get();
         app->id = facts.id;
         app->pid = facts.pid;
+        app->pidFromServer = facts.pidFromServer;
         if (facts.pid > 0 && facts.pid != ::getpid()) {
             app->pidfd = int(::syscall(SYS_pidfd_open, facts.pid, 0));
             if (app->pidfd >= 0) {
@@ -486,6 +535,9 @@ void Workspace::Backend::addWindow(const WindowFacts& facts) {
     }
     if (!app->windows.contains(facts.window))
         app->windows << facts.window;
+    for (const QString& id : facts.matching)
+        if (!app->matching.contains(id))
+            app->matching << id;
     m_windowApp.insert(facts.window, app);
     if (launched)
         post(Notice::launched, app);
@@ -532,7 +584,7 @@ void Workspace::Backend::setActive(App* app) {
 }
 
 RunningApplication Workspace::Backend::snapshot(const App* app) {
-    RunningApplication running{app->id, app->pid, {}};
+    RunningApplication running{app->id, app->pid, {}, app->matching, app->pidFromServer};
     for (xcb_window_t window : app->windows)
         running.windows << quint32(window);
     return running;
@@ -566,17 +618,31 @@ void Workspace::Backend::deliver() {
 
 Workspace::Backend::App* Workspace::Backend::find(const RunningApplication& app) const {
     for (const auto& candidate : m_apps)
-        if (candidate->id == app.id && candidate->pid == app.pid)
+        if (candidate->pid == app.pid && (candidate->id == app.id || candidate->matching.contains(app.id)))
             return candidate.get();
     return nullptr;
 }
 
 QList<RunningApplication> Workspace::Backend::applications(const QString& id) const {
     QList<RunningApplication> result;
-    for (const auto& app : m_apps)
-        if (app->id == id)
+    for (const auto& app : m_apps) {
+        if (app->id == id || app->matching.contains(id)) {
             result << snapshot(app.get());
+            result.last().id = id; // as this entry sees it: what is done to it is done on the entry's behalf
+        }
+    }
     return result;
+}
+
+pid_t Workspace::Backend::processToSignal(const RunningApplication& app, const QString& entryID) {
+    if (app.pid <= 0 || app.pid == ::getpid())
+        return 0;
+    if (app.processFromServer)
+        return app.pid;
+    // Any client may write any number into _NET_WM_PID: the claim holds only for a process of the entry's program.
+    m_entries.refreshIfChanged();
+    const QString program = m_entries.programOf(entryID);
+    return !program.isEmpty() && program == processExecutable(app.pid) ? app.pid : 0;
 }
 
 void Workspace::Backend::hide(const RunningApplication& running) {
@@ -595,6 +661,13 @@ void Workspace::Backend::hide(const RunningApplication& running) {
                        reinterpret_cast<const char*>(&message));
     }
     xcb_flush(m_connection);
+    // Hidden, it is no longer in front, at once: a return within the gap is a new activation, so a locked
+    // application shown again right after a relock never skips the guard.
+    if (m_active == app) {
+        m_activeGap.stop();
+        setActive(nullptr);
+        QTimer::singleShot(0, q, [this] { deliver(); });
+    }
 }
 
 void Workspace::Backend::unhide(const RunningApplication& running) {
@@ -661,8 +734,8 @@ void Workspace::Backend::askToQuit(const RunningApplication& running) {
         asked = true;
     }
     xcb_flush(m_connection);
-    if (!asked && app->pid > 0 && app->pid != ::getpid())
-        ::kill(app->pid, SIGTERM);
+    if (const pid_t pid = asked ? 0 : processToSignal(running, running.id); pid > 0)
+        ::kill(pid, SIGTERM);
     QTimer::singleShot(0, q, [this] { readEvents(); });
 }
 
@@ -703,4 +776,8 @@ void Workspace::activate(const RunningApplication& app) {
 
 void Workspace::askToQuit(const RunningApplication& app) {
     m_backend->askToQuit(app);
+}
+
+pid_t Workspace::processToSignal(const RunningApplication& app, const QString& entryID) const {
+    return m_backend->processToSignal(app, entryID);
 }

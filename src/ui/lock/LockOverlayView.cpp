@@ -1,5 +1,6 @@
 #include "ui/lock/LockOverlayView.h"
 
+#include "secrets/PINManager.h"
 #include "ui/lock/OverlayStyle.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/ApplicationIcon.h"
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using OverlayStyle::TextStyle;
 
@@ -141,6 +145,12 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
 
     if (m_pinField)
         setFocusProxy(m_pinField);
+
+    m_waitTicks.setInterval(250);
+    connect(&m_waitTicks, &QTimer::timeout, this, &LockOverlayView::updateWaiting);
+    // Wrong PINs at an earlier prompt count here too.
+    if (m_pinField)
+        waitBeforeNextPIN(PINManager::waitBeforeNextAttempt(), false);
 }
 
 QString LockOverlayView::subtitleText() const {
@@ -189,9 +199,40 @@ void LockOverlayView::submitPIN() {
     if (pin.isEmpty())
         return;
     const VerifyPINHandler verify = m_onVerifyPIN; // the call may take the overlay down
-    const bool unlocked = verify && verify(pin);
+    const LockOverlay::PINVerdict verdict = verify ? verify(pin) : LockOverlay::PINVerdict();
     m_pinField->clear();
-    setErrorMessage(unlocked ? std::nullopt : std::optional<QString>(QStringLiteral("Incorrect PIN.")));
+    if (verdict.unlocked)
+        setErrorMessage(std::nullopt);
+    else if (verdict.retryAfter.count() > 0)
+        waitBeforeNextPIN(verdict.retryAfter, verdict.checked);
+    else
+        setErrorMessage(QStringLiteral("Incorrect PIN."));
+}
+
+void LockOverlayView::waitBeforeNextPIN(std::chrono::milliseconds wait, bool afterWrongPIN) {
+    if (wait.count() <= 0)
+        return;
+    m_nextPIN = Timestamp::now().addingSeconds(double(wait.count()) / 1000);
+    m_waitAfterWrongPIN = afterWrongPIN;
+    m_pinField->setEnabled(false);
+    m_unlockButton->setEnabled(false);
+    m_waitTicks.start();
+    updateWaiting();
+}
+
+void LockOverlayView::updateWaiting() {
+    const double left = m_nextPIN.secondsSince(Timestamp::now());
+    if (left <= 0) {
+        m_waitTicks.stop();
+        m_pinField->setEnabled(true);
+        m_unlockButton->setEnabled(!m_pinField->text().isEmpty());
+        setErrorMessage(std::nullopt);
+        m_pinField->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString reason =
+        m_waitAfterWrongPIN ? QStringLiteral("Incorrect PIN.") : QStringLiteral("Too many wrong PINs.");
+    setErrorMessage(reason + QStringLiteral(" Try again in %1 s.").arg(qint64(std::ceil(std::min(left, 30.0)))));
 }
 
 void LockOverlayView::setErrorMessage(std::optional<QString> message) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "guard/LockOverlay.h"
+#include "records/Timestamp.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,8 @@ class QPushButton;
 
 // The unlock prompt of a locked application: its icon with a lock badge, the title and instruction, the PIN row
 // when a PIN exists, a message line, "Cancel" (Escape) and the biometric or login-password attempt. It decides
-// nothing itself: every choice goes to the callbacks it is built with. GUI thread only.
+// nothing itself: every choice goes to the callbacks it is built with. While the PIN check makes the next PIN wait
+// (after too many wrong ones), the PIN row is off and the message counts the seconds down. GUI thread only.
 //
 // Child object names: "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel", "cancelButton",
 // "attemptButton".
@@ -54,6 +57,8 @@ private:
     void setErrorMessage(std::optional<QString> message);
     void updateAttemptButton();
     void appear();
+    void waitBeforeNextPIN(std::chrono::milliseconds wait, bool afterWrongPIN);
+    void updateWaiting();
 
     QString m_appName;
     QString m_appPath;
@@ -67,6 +72,9 @@ private:
     bool m_isAuthenticating = false;
     std::optional<QString> m_errorMessage;
     bool m_appeared = false;
+    QTimer m_waitTicks;
+    Timestamp m_nextPIN;
+    bool m_waitAfterWrongPIN = false;
 
     QLineEdit* m_pinField = nullptr;
     QPushButton* m_unlockButton = nullptr;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using VaultTest::readFile;
 using VaultTest::runTool;
@@ -171,6 +172,58 @@ private Q_SLOTS:
         QCOMPARE(runTool({"detach", mountPoint}).exitCode, 0);
         QVERIFY2(QFileInfo(mountPoint).isDir(), "a folder the tool did not make stays");
         QVERIFY(!info().contains(bundle));
+    }
+
+    // Volumes mount only below a runtime folder of this user that nobody else may enter; without one the attach
+    // fails clearly and nothing is mounted anywhere (a folder someone else made in the temporary folder least of
+    // all).
+    void attachNeedsAPrivateRuntimeFolder_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not set") << ""
+                                 << "There is no private runtime folder: XDG_RUNTIME_DIR is not set to an "
+                                    "absolute path.";
+        QTest::newRow("open to others") << "0755"
+                                        << "The runtime folder “%1” cannot be used: it must be a folder of this user "
+                                           "with mode 0700.";
+        QTest::newRow("another user's") << "nobody"
+                                        << "The runtime folder “%1” cannot be used: it must be a folder of this user "
+                                           "with mode 0700.";
+        QTest::newRow("its Quietkeep folder another user's") << "Quietkeep of nobody"
+                                                             << "The folder “%1/Quietkeep” belongs to another user.";
+    }
+    void attachNeedsAPrivateRuntimeFolder() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, message);
+        if (runtime.contains(QLatin1String("nobody")) && ::geteuid() != 0)
+            QSKIP("handing a folder to another user needs the superuser");
+        const QString bundle = m_folder + QStringLiteral("/Private.sparsebundle");
+        QCOMPARE(create(bundle, QStringLiteral("Private")).exitCode, 0);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        const QString folder = m_folder + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Quietkeep")));
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/tmp/Quietkeep/Volumes")));
+        ::chmod(QFile::encodeName(folder).constData(), runtime == QLatin1String("0755") ? 0755 : 0700);
+        if (runtime == QLatin1String("nobody"))
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        if (runtime == QLatin1String("Quietkeep of nobody"))
+            QCOMPARE(::chown(QFile::encodeName(folder + QStringLiteral("/Quietkeep")).constData(), 65534, 65534), 0);
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        qputenv("TMPDIR", QFile::encodeName(m_folder + QStringLiteral("/tmp")));
+        const ToolRun run = attach(bundle);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("TMPDIR", savedTemporary);
+        QCOMPARE(oneLine(run), QStringLiteral("attach failed: ") +
+                                   (message.contains(QLatin1String("%1")) ? message.arg(folder) : message));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!info().contains(bundle));
+        QCOMPARE(QDir(m_folder + QStringLiteral("/tmp/Quietkeep/Volumes"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void failuresAreOneLineWithStatus_data() {

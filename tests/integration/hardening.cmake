@@ -8,5 +8,5 @@ add_dependencies(tst_process_hardening quietkeep)
 # with a /proc mounted with hidepid (needs the superuser; skipped otherwise).
 add_test(NAME tst_window_close_checks_hidepid
     COMMAND /bin/sh -c "[ \"$(id -u)\" = 0 ] || exit 77; exec /usr/bin/unshare --mount --propagation private -- /bin/sh -c 'mount -t proc -o hidepid=invisible proc /proc && exec \"$0\" listerRunsWhereProcHidesProcesses' \"$0\"" $<TARGET_FILE:tst_window_close_checks>)
-set_tests_properties(tst_window_close_checks_hidepid PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS unit
+set_tests_properties(tst_window_close_checks_hidepid PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS integration
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

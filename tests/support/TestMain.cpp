@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -57,6 +58,9 @@ void finishPendingWork() {
     if (!QTest::qWaitFor([] { return !hasChildProcesses(); }, 10000))
         qWarning("programs this test started are still running");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The worker threads end here, before the exit handlers: what a library keeps per thread (OpenSSL's random
+    // generators) is freed with its thread, not left behind once the library has been cleaned up.
+    QThreadPool::globalInstance()->waitForDone(10000);
 }
 
 void prepare() {

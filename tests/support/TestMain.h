@@ -21,7 +21,8 @@ QString freshDataHome();
 void prepare();
 
 // Lets work the tests left running end before the program does: runs the event loop (10 s at most) until no
-// program this one started is running, so the tasks that wait for them finish and free what they hold.
+// program this one started is running, so the tasks that wait for them finish and free what they hold; then waits
+// for the worker threads to end.
 void finishPendingWork();
 
 } // namespace TestEnvironment

@@ -391,7 +391,7 @@ Opened openContainer(const QString& containerPath, const QString& destination, c
     // Every kind but the two folder kinds is a file's bytes.
     PendingFile restored(restore.destinationFolder);
     SealedContainer::open(restore.container.get(), restored.fd(), passphrase->text(),
-                          {containerPhrase(containerPath), quoted(destination)}, true);
+                          {containerPhrase(containerPath), quoted(destination)});
     restore.checkDestinationStays();
     restored.commit(nameOf(destination));
     // The item is on the disk: from here on a crash leaves both, never neither.

@@ -128,7 +128,6 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
             const StreamNames& names, const PlaintextObserver& observe) {
     const QByteArray salt = secureRandomBytes(saltSize);
     const QByteArray nonce = secureRandomBytes(nonceSize);
-    // The reading starts while the key is derived.
     StreamPipeline pipeline(input, output, {names.input, names.output});
     const WipedBytes key(deriveKey(passphrase, salt));
     const CipherContext context = newContext(true, key, nonce);
@@ -151,8 +150,7 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
     return pipeline.bytesRead();
 }
 
-std::uint8_t open(int container, int output, const QString& passphrase, const StreamNames& names,
-                  bool bypassPageCache) {
+std::uint8_t open(int container, int output, const QString& passphrase, const StreamNames& names) {
     struct stat info;
     if (::fstat(container, &info) != 0)
         throw systemFailure(QStringLiteral("Could not read %1").arg(names.input), errno);
@@ -188,8 +186,7 @@ std::uint8_t open(int container, int output, const QString& passphrase, const St
 
     if (::lseek(container, cipherStart, SEEK_SET) != cipherStart)
         throw systemFailure(QStringLiteral("Could not read %1").arg(names.input), errno);
-    // The reading starts while the key is derived.
-    StreamPipeline pipeline(container, output, {names.input, names.output}, cipherSize, bypassPageCache);
+    StreamPipeline pipeline(container, output, {names.input, names.output}, cipherSize);
     const WipedBytes key(deriveKey(passphrase, salt));
     const CipherContext context = newContext(false, key, nonce);
     while (const std::optional<StreamPipeline::Chunk> chunk = pipeline.next()) {

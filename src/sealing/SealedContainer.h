@@ -55,11 +55,8 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
 
 // Checks the container in the regular file `container` (read from its start), derives the key and decrypts the
 // box into `output`. Returns the kind. Only when it returns is the whole output authenticated: on any failure
-// the caller discards what was written. `names.input` names the container, `names.output` the plaintext. With
-// `bypassPageCache` the plaintext goes to the disk without passing through the page cache where it can (for a
-// restored file, not for an archive read again at once).
+// the caller discards what was written. `names.input` names the container, `names.output` the plaintext.
 std::uint8_t open(int container, int output, const QString& passphrase,
-                  const StreamNames& names = {QStringLiteral("the container"), QStringLiteral("the item")},
-                  bool bypassPageCache = false);
+                  const StreamNames& names = {QStringLiteral("the container"), QStringLiteral("the item")});
 
 } // namespace SealedContainer

@@ -10,15 +10,15 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr int buffers = 8;
 constexpr qint64 diskWriteStep = 8 << 20;
+constexpr qint64 pageSize = 4096;
 } // namespace
 
-StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputLimit, bool bypassPageCache)
+StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputLimit)
     : m_input(input), m_output(output), m_names(std::move(names)), m_inputLimit(inputLimit) {
     // Advisory, and meaningless for a pipe.
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -31,15 +31,8 @@ StreamPipeline::StreamPipeline(int input, int output, Names names, qint64 inputL
     m_buffers = static_cast<char*>(mapping);
     for (int i = 0; i < buffers; ++i)
         m_free.push_back(i);
-    struct stat info {};
-    if (bypassPageCache && start >= 0 && ::fstat(output, &info) == 0 && S_ISREG(info.st_mode)) {
-        // A second open file of its own, so that its O_DIRECT never touches the writes that go through the cache.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(output);
-        m_directOutput = ::open(self.constData(), O_WRONLY | O_DIRECT | O_CLOEXEC);
-    }
-    m_reader = std::thread([this] { readAhead(); });
-    for (int i = 0; i < (m_directOutput >= 0 ? 2 : 1); ++i)
-        m_writers.emplace_back([this] { writeQueued(); });
+    m_diskWritesStarted = m_outputStart / pageSize * pageSize;
+    m_writer = std::thread([this] { writeQueued(); });
     m_diskWriter = std::thread([this] { startDiskWrites(); });
 }
 
@@ -48,13 +41,9 @@ StreamPipeline::~StreamPipeline() {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
     }
-    m_changed.notify_all();
-    m_reader.join();
-    for (std::thread& writer : m_writers)
-        writer.join();
+    notifyAll();
+    m_writer.join();
     m_diskWriter.join();
-    if (m_directOutput >= 0)
-        ::close(m_directOutput);
     ::lseek(m_output, off_t(m_outputStart + m_queuedBytes), SEEK_SET);
     ::explicit_bzero(m_buffers, m_buffersSize);
     ::munmap(m_buffers, m_buffersSize);
@@ -66,7 +55,13 @@ void StreamPipeline::fail(std::exception_ptr failure) {
     const std::lock_guard<std::mutex> guard(m_lock);
     if (!m_failure)
         m_failure = std::move(failure);
+    notifyAll();
+}
+
+void StreamPipeline::notifyAll() {
     m_changed.notify_all();
+    m_queuedChanged.notify_all();
+    m_diskWritesDue.notify_all();
 }
 
 void StreamPipeline::throwIfFailed() {
@@ -79,50 +74,34 @@ qint64 StreamPipeline::bytesRead() const {
     return m_bytesRead;
 }
 
-void StreamPipeline::readAhead() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || m_failure || !m_free.empty(); });
-        if (m_stopping || m_failure)
-            return;
-        const int index = m_free.back();
-        m_free.pop_back();
-        const qint64 left = m_inputLimit < 0 ? chunkSize : m_inputLimit - m_bytesRead;
-        const qsizetype want = qsizetype(qMin<qint64>(left, chunkSize));
-        guard.unlock();
-        qsizetype got = 0;
-        try {
-            got = want > 0 ? SealingFiles::readFully(m_input, buffer(index), want, m_names.input) : 0;
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        guard.lock();
-        if (got == 0) {
-            m_free.push_back(index);
-            m_inputEnded = true;
-            m_changed.notify_all();
-            return;
-        }
-        m_bytesRead += got;
-        m_read.emplace_back(index, got);
-        m_changed.notify_all();
-        if (got < want) {
-            m_inputEnded = true; // the end of the input came within this chunk
-            return;
-        }
-    }
-}
-
 std::optional<StreamPipeline::Chunk> StreamPipeline::next() {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_failure || !m_read.empty() || m_inputEnded; });
+    m_changed.wait(guard, [this] { return m_failure || !m_free.empty(); });
     throwIfFailed();
-    if (m_read.empty())
+    if (m_inputEnded)
         return std::nullopt;
-    const auto [index, size] = m_read.front();
-    m_read.pop_front();
-    return Chunk{buffer(index), size, index};
+    const int index = m_free.back();
+    m_free.pop_back();
+    const qint64 left = m_inputLimit < 0 ? chunkSize : m_inputLimit - m_bytesRead;
+    const qsizetype want = qsizetype(qMin<qint64>(left, chunkSize));
+    guard.unlock();
+    qsizetype got = 0;
+    try {
+        got = want > 0 ? SealingFiles::readFully(m_input, buffer(index), want, m_names.input) : 0;
+    } catch (...) {
+        guard.lock();
+        m_free.push_back(index);
+        throw;
+    }
+    guard.lock();
+    m_bytesRead += got;
+    if (got < want)
+        m_inputEnded = true;
+    if (got == 0) {
+        m_free.push_back(index);
+        return std::nullopt;
+    }
+    return Chunk{buffer(index), got, index};
 }
 
 void StreamPipeline::queue(Piece piece) {
@@ -132,7 +111,7 @@ void StreamPipeline::queue(Piece piece) {
         m_queuedBytes += piece.size;
         m_queued.push_back(std::move(piece));
     }
-    m_changed.notify_all();
+    m_queuedChanged.notify_one();
 }
 
 void StreamPipeline::write(const Chunk& chunk) {
@@ -150,20 +129,9 @@ void StreamPipeline::finish() {
     throwIfFailed();
 }
 
-// Every piece is written at its own place, so the writers need not take turns.
 void StreamPipeline::writePiece(const Piece& piece) {
-    constexpr qint64 block = 4096;
     const char* data = piece.buffer >= 0 ? buffer(piece.buffer) : piece.bytes.constData();
     qsizetype done = 0;
-    // A whole chunk at a block boundary goes straight to the disk, without the copy into the page cache; a file
-    // system that refuses it has the page cache do the rest.
-    const int direct = piece.buffer >= 0 && piece.offset % block == 0 && piece.size % block == 0 ? m_directOutput : -1;
-    while (direct >= 0 && done < piece.size) {
-        const ssize_t written = ::pwrite(direct, data + done, size_t(piece.size - done), off_t(piece.offset + done));
-        if (written <= 0 || written % block != 0)
-            break;
-        done += written;
-    }
     while (done < piece.size) {
         const ssize_t written = ::pwrite(m_output, data + done, size_t(piece.size - done), off_t(piece.offset + done));
         if (written < 0) {
@@ -178,7 +146,7 @@ void StreamPipeline::writePiece(const Piece& piece) {
 void StreamPipeline::writeQueued() {
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || !m_queued.empty(); });
+        m_queuedChanged.wait(guard, [this] { return m_stopping || !m_queued.empty(); });
         if (m_stopping)
             return;
         Piece piece = std::move(m_queued.front());
@@ -198,21 +166,30 @@ void StreamPipeline::writeQueued() {
         if (piece.buffer >= 0)
             m_free.push_back(piece.buffer);
         m_changed.notify_all();
+        if (diskWritesReady() - m_diskWritesStarted >= diskWriteStep)
+            m_diskWritesDue.notify_one();
     }
 }
 
+qint64 StreamPipeline::diskWritesReady() const {
+    return (m_outputStart + m_written) / pageSize * pageSize;
+}
+
+// Starts the disk writes of what is written, up to the last whole page: a page under write-back may have to be
+// waited for before it can be written again, and the last one is still being filled.
 void StreamPipeline::startDiskWrites() {
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
-        m_changed.wait(guard, [this] { return m_stopping || m_written - m_diskWritesStarted >= diskWriteStep; });
+        m_diskWritesDue.wait(guard,
+                             [this] { return m_stopping || diskWritesReady() - m_diskWritesStarted >= diskWriteStep; });
         if (m_stopping)
             return;
         const qint64 from = m_diskWritesStarted;
-        const qint64 upTo = m_written;
+        const qint64 upTo = diskWritesReady();
         m_diskWritesStarted = upTo;
         guard.unlock();
         // Advisory: a descriptor that cannot do this (a pipe) is simply written.
-        const bool started = ::sync_file_range(m_output, m_outputStart + from, upTo - from, SYNC_FILE_RANGE_WRITE) == 0;
+        const bool started = ::sync_file_range(m_output, from, upTo - from, SYNC_FILE_RANGE_WRITE) == 0;
         guard.lock();
         if (!started)
             m_diskWritesStarted = std::numeric_limits<qint64>::max() / 2;

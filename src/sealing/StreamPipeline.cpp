@@ -188,7 +188,7 @@ void StreamPipeline::startDiskWrites() {
         const qint64 upTo = diskWritesReady();
         m_diskWritesStarted = upTo;
         guard.unlock();
-        // Advisory: a descriptor that cannot do this (a pipe) is simply written.
+        // Advisory: on a file system that cannot do this, the final flush writes everything.
         const bool started = ::sync_file_range(m_output, from, upTo - from, SYNC_FILE_RANGE_WRITE) == 0;
         guard.lock();
         if (!started)

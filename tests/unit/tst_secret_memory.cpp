@@ -90,6 +90,11 @@ private Q_SLOTS:
     void initTestCase() { TestEnvironment::freshDataHome(); }
 
     void sealingAndRestoringLeaveNoSecretBehind() {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks unwiped in its quarantine, and its shadow memory alone is terabytes
+        // of writable mappings: the search is for the normal build.
+        QSKIP("not under AddressSanitizer");
+#endif
         PrivateMapping needles(1 << 16);
         PrivateMapping buffer(1 << 20);
         // A passphrase in the form the program makes them, known to this test only through its own mapping.

@@ -8,6 +8,7 @@
 #include "store/VaultStore.h"
 #include "support/AuthTestSupport.h"
 #include "support/ImageTestSupport.h"
+#include "support/ScreenDriver.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
@@ -60,13 +61,6 @@ template <typename T = QWidget> T* child(const QWidget* parent, const char* name
 
 QJsonObject savedState() {
     return QJsonDocument::fromJson(TestFiles::readFile(VaultStore::stateFilePath())).object();
-}
-
-QWidget* visibleWindowNamed(const QString& name) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == name && window->isVisible())
-            return window;
-    return nullptr;
 }
 
 // Whether the screen shows `colour` somewhere inside `widget`.
@@ -292,7 +286,7 @@ private Q_SLOTS:
         // The zone opens the open dialog; the file's path typed there and Return.
         QVERIFY(click(child(firstLock, "dropZone")));
         QWidget* panel = nullptr;
-        QTRY_VERIFY((panel = visibleWindowNamed(QStringLiteral("sealPanel"))));
+        QTRY_VERIFY((panel = ScreenDriver::visibleWindowNamed(QStringLiteral("sealPanel"))));
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         auto* name = child<QLineEdit>(panel, "fileNameEdit");
         QVERIFY(click(name));
@@ -346,7 +340,7 @@ private Q_SLOTS:
         press("continueButton", 4);
         QVERIFY(click(child(step(4), "lockFirstAppButton")));
         QWidget* picker = nullptr;
-        QTRY_VERIFY((picker = visibleWindowNamed(QStringLiteral("appPickerSheet"))));
+        QTRY_VERIFY((picker = ScreenDriver::visibleWindowNamed(QStringLiteral("appPickerSheet"))));
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QWidget* row = nullptr;
         QTRY_VERIFY((row = picker->findChild<QWidget*>(QStringLiteral("appRow-") + editor)));
@@ -354,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(click(child(row, "lockButton")));
         QTRY_COMPARE(m_store->lockedApps().size(), 1);
         QVERIFY(click(child(picker, "doneButton")));
-        QTRY_VERIFY(!visibleWindowNamed(QStringLiteral("appPickerSheet")));
+        QTRY_VERIFY(!ScreenDriver::visibleWindowNamed(QStringLiteral("appPickerSheet")));
         QTRY_VERIFY(child(step(4), "openDashboardButton")->isVisible());
         QVERIFY(click(child(step(4), "openDashboardButton")));
         QTRY_VERIFY(!m_view || !m_view->isVisible());

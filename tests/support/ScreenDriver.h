@@ -78,4 +78,12 @@ template <typename T = QWidget> T* shown(const QWidget* parent, const QString& n
     return found && found->isVisible() ? found : nullptr;
 }
 
+// The visible top-level window named `name` (nullptr while there is none).
+inline QWidget* visibleWindowNamed(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == name && window->isVisible())
+            return window;
+    return nullptr;
+}
+
 } // namespace ScreenDriver

@@ -50,13 +50,6 @@ QString stored(const char* key) {
                           : QString::number(value.toInteger());
 }
 
-QWidget* visibleWindowNamed(const QString& name) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == name && window->isVisible())
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 class SettingsX11Test : public QObject {

@@ -11,6 +11,7 @@
 #include "ui/shell/MenuBarView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayPanelWindow.h"
+#include "ui/style/StoreTask.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,8 +22,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
-
 namespace {
 
 // A tray that starts with the session may come up a little after the program.
@@ -32,19 +31,6 @@ constexpr int trayGraceMs = 3000;
 VaultStore* makeStore(QObject* parent) {
     UserInterface::install();
     return new VaultStore(parent);
-}
-
-// Starts `make()`'s task and returns at once; nobody waits for it and its outcome shows in the store.
-template <typename Make> void startTask(Make make) {
-    [](Make work) -> QCoro::Task<> {
-        try {
-            co_await work();
-        } catch (const std::exception& error) {
-            qWarning("Quietkeep: %s", error.what());
-        } catch (...) {
-            qWarning("Quietkeep: a task failed");
-        }
-    }(std::move(make));
 }
 
 QCoro::Task<> lockEverything(VaultStore* store) {
@@ -131,26 +117,23 @@ void QuietkeepApp::takeRequest(const InstanceRequest& request) {
 }
 
 void QuietkeepApp::openDocuments(const QList<QUrl>& urls) {
-    VaultStore* store = m_store;
     for (const QUrl& url : urls) {
         if (isSealedContainerPath(url.toLocalFile()))
-            startTask([store, url] { return store->handleOpenQkeepURL(url); });
+            startStoreTask(this, m_store->handleOpenQkeepURL(url));
     }
 }
 
 void QuietkeepApp::lockItems(const QList<QUrl>& urls) {
-    VaultStore* store = m_store;
     for (const QUrl& url : urls) {
         if (isSealedContainerPath(url.toLocalFile()))
-            startTask([store, url] { return store->handleOpenQkeepURL(url); });
+            startStoreTask(this, m_store->handleOpenQkeepURL(url));
         else
-            startTask([store, url] { return store->protectFileOrFolder(url); });
+            startStoreTask(this, m_store->protectFileOrFolder(url));
     }
 }
 
 void QuietkeepApp::requestQuit() {
-    VaultStore* store = m_store;
-    startTask([store] { return store->requestAuthorizedQuit(); });
+    startStoreTask(this, m_store->requestAuthorizedQuit());
 }
 
 void QuietkeepApp::quitAtOnce() {
@@ -164,8 +147,7 @@ void QuietkeepApp::resumeStoppedApps() {
 }
 
 void QuietkeepApp::lockEverythingNow() {
-    VaultStore* store = m_store;
-    startTask([store] { return lockEverything(store); });
+    startStoreTask(this, lockEverything(m_store));
 }
 
 void QuietkeepApp::openMainWindow() {

@@ -118,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(pointerTo(target, QStringLiteral("mouseup")));
         QVERIFY(QTest::qWaitFor([&source] { return source.canReadLine(); }, 10000));
         QCOMPARE(source.readLine().trimmed(), local ? QByteArray("dropped copy") : QByteArray("dropped none"));
-        QVERIFY(!screen.view.isDropTargeted());
+        // The source may end its drag before the drop reaches this program (it does not wait long for the answer).
+        QTRY_VERIFY(!screen.view.isDropTargeted());
         if (!local) {
             QVERIFY(store.protectedFiles().isEmpty());
             return;

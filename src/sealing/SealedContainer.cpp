@@ -3,11 +3,13 @@
 #include "base/SecretMemory.h"
 #include "base/SecureRandom.h"
 #include "sealing/FileLockerService.h"
+#include "sealing/ParallelGcm.h"
 #include "sealing/SealingFiles.h"
 #include "sealing/StreamPipeline.h"
 
+#include <QThread>
+
 #include <openssl/crypto.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -34,22 +36,6 @@ namespace SealedContainer {
 
 namespace {
 
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
-
-[[noreturn]] void throwCipherFailure() {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        throw AesGcmFailure(AesGcmError::cipherFailed);
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    throw AesGcmFailure(AesGcmError::cipherFailed,
-                        describe(AesGcmError::cipherFailed) + QStringLiteral(" ") + QString::fromUtf8(text));
-}
-
 // Bytes (a key) that are wiped when they go, on every way out.
 class WipedBytes {
 public:
@@ -57,30 +43,24 @@ public:
     ~WipedBytes() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
     WipedBytes(const WipedBytes&) = delete;
     WipedBytes& operator=(const WipedBytes&) = delete;
-    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_bytes.constData()); }
+    const QByteArray& bytes() const { return m_bytes; }
 
 private:
     QByteArray m_bytes;
 };
 
-CipherContext newContext(bool encrypt, const WipedBytes& key, const QByteArray& nonce) {
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context)
-        throwCipherFailure();
-    const auto* iv = reinterpret_cast<const unsigned char*>(nonce.constData());
-    const int ok = encrypt ? EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), iv)
-                           : EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), iv);
-    if (ok != 1)
-        throwCipherFailure();
-    return context;
+// Ciphers and writes everything the pipeline reads, after what it has written so far.
+void cipherAll(StreamPipeline& pipeline, ParallelGcm& cipher, int threads) {
+    pipeline.run(
+        threads,
+        [&cipher](StreamPipeline::Chunk& chunk, int worker) {
+            cipher.cipher(chunk.data, chunk.size, chunk.offset, worker, chunk.note);
+        },
+        [&cipher](const StreamPipeline::Chunk& chunk) { cipher.add(chunk.note, chunk.size, chunk.offset); });
 }
 
-// Runs a chunk through the cipher (either way) in place: GCM's output is as long as its input.
-void cipherInPlace(EVP_CIPHER_CTX* context, const StreamPipeline::Chunk& chunk) {
-    auto* bytes = reinterpret_cast<unsigned char*>(chunk.data);
-    int produced = 0;
-    if (EVP_CipherUpdate(context, bytes, &produced, bytes, int(chunk.size)) != 1 || produced != chunk.size)
-        throwCipherFailure();
+int cipherThreads() {
+    return qBound(1, QThread::idealThreadCount(), 4);
 }
 
 // Reads exactly `size` bytes at `offset`; false when the file ends first.
@@ -128,25 +108,14 @@ qint64 seal(int input, int output, std::uint8_t kind, const QUuid& id, const QSt
             const StreamNames& names, const PlaintextObserver& observe) {
     const QByteArray salt = secureRandomBytes(saltSize);
     const QByteArray nonce = secureRandomBytes(nonceSize);
-    StreamPipeline pipeline(input, output, {names.input, names.output});
+    // Reading starts while the key is derived.
+    StreamPipeline pipeline(input, output, {names.input, names.output}, -1, observe);
     const WipedBytes key(deriveKey(passphrase, salt));
-    const CipherContext context = newContext(true, key, nonce);
+    const int threads = cipherThreads();
+    ParallelGcm cipher(ParallelGcm::Direction::encrypt, key.bytes(), nonce, threads);
     pipeline.write(FileLockerService::magicV2 + char(kind) + id.toRfc4122() + salt + nonce);
-    while (const std::optional<StreamPipeline::Chunk> chunk = pipeline.next()) {
-        if (observe)
-            observe(chunk->data, chunk->size);
-        cipherInPlace(context.get(), *chunk);
-        pipeline.write(*chunk);
-    }
-    QByteArray tail(int(tagSize) + 32, Qt::Uninitialized);
-    auto* last = reinterpret_cast<unsigned char*>(tail.data());
-    int produced = 0;
-    if (EVP_EncryptFinal_ex(context.get(), last, &produced) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagSize), last + produced) != 1)
-        throwCipherFailure();
-    tail.truncate(produced + tagSize);
-    pipeline.write(tail);
-    pipeline.finish();
+    cipherAll(pipeline, cipher, threads);
+    pipeline.write(cipher.tag());
     return pipeline.bytesRead();
 }
 
@@ -188,23 +157,12 @@ std::uint8_t open(int container, int output, const QString& passphrase, const St
         throw systemFailure(QStringLiteral("Could not read %1").arg(names.input), errno);
     StreamPipeline pipeline(container, output, {names.input, names.output}, cipherSize);
     const WipedBytes key(deriveKey(passphrase, salt));
-    const CipherContext context = newContext(false, key, nonce);
-    while (const std::optional<StreamPipeline::Chunk> chunk = pipeline.next()) {
-        cipherInPlace(context.get(), *chunk);
-        pipeline.write(*chunk);
-    }
+    const int threads = cipherThreads();
+    ParallelGcm cipher(ParallelGcm::Direction::decrypt, key.bytes(), nonce, threads);
+    cipherAll(pipeline, cipher, threads);
     // A container that shrinks while it is read cannot be authenticated.
-    if (pipeline.bytesRead() != cipherSize)
+    if (pipeline.bytesRead() != cipherSize || !cipher.verify(tag))
         throw AesGcmFailure(AesGcmError::authenticationFailed);
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize), tag.data()) != 1)
-        throwCipherFailure();
-    unsigned char last[32];
-    int produced = 0;
-    if (EVP_DecryptFinal_ex(context.get(), last, &produced) != 1) {
-        ERR_clear_error();
-        throw AesGcmFailure(AesGcmError::authenticationFailed);
-    }
-    pipeline.finish();
     return kind;
 }
 

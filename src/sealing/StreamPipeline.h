@@ -3,17 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
-// Moves a stream from one descriptor to another in chunks that the caller transforms in place (the cipher), with
-// the writing overlapping: the caller's thread reads a chunk and transforms it while it is still in that core's
-// cache, a thread writes, and one more starts the disk writes as the output grows so that the final flush finds
+// Moves a stream from one descriptor to another in chunks that are transformed in place (the cipher) on the way,
+// every step overlapping the others: a thread reads ahead, a few threads transform chunks side by side, a thread
+// writes them in their order and one more starts the disk writes as the output grows, so that the final flush finds
 // little left. Memory stays at a few chunks whatever the size of the stream; every buffer is wiped when the
 // pipeline goes.
 class StreamPipeline {
@@ -29,43 +31,41 @@ public:
     struct Chunk {
         char* data = nullptr;
         qsizetype size = 0;
+        qint64 offset = 0;                    // in the input, from where reading started
+        std::array<unsigned char, 16> note{}; // what the transform leaves for the step in order
         int buffer = -1;
     };
+    // Sees every chunk as read, in order, on the reading thread.
+    using Observer = std::function<void(const char* data, qsizetype size)>;
+    // Transforms a chunk in place on one of `workers` threads (`worker` tells which), in any order.
+    using Transform = std::function<void(Chunk& chunk, int worker)>;
+    // Sees every transformed chunk in order, just before it is written.
+    using InOrder = std::function<void(const Chunk& chunk)>;
 
-    // Reads at most `inputLimit` bytes of the input from its current position (all of it when negative) and writes
-    // from the output's current position on, leaving it at the end of what was written.
-    StreamPipeline(int input, int output, Names names, qint64 inputLimit = -1);
-    ~StreamPipeline(); // stops without waiting for what is queued
+    // Starts reading at most `inputLimit` bytes of the input from its current position (all of it when negative).
+    // Output goes from the output's current position on, which is left at the end of what was written.
+    StreamPipeline(int input, int output, Names names, qint64 inputLimit = -1, Observer observe = {});
+    ~StreamPipeline(); // stops without waiting for the rest
     StreamPipeline(const StreamPipeline&) = delete;
     StreamPipeline& operator=(const StreamPipeline&) = delete;
 
-    // Reads the next chunk of input (waiting for a free buffer), never empty; none at the end of the input. Throws
-    // the first failure.
-    std::optional<Chunk> next();
-    // Queues the chunk of the last next() for writing, with its first `size` bytes.
-    void write(const Chunk& chunk);
-    // Queues a few bytes (a header, a tag) in order with the chunks.
-    void write(QByteArray bytes);
-    // Waits until everything queued is written. Throws the first failure.
-    void finish();
+    // Writes a few bytes (a header, a tag) at once, after everything written so far.
+    void write(const QByteArray& bytes);
+    // Transforms and writes the whole input after what was written so far, and waits until it is written (not
+    // flushed). Every chunk but the last is `chunkSize` long. Throws the first failure of any step.
+    void run(int workers, const Transform& transform, const InOrder& inOrder);
     // Bytes read from the input so far.
     qint64 bytesRead() const;
 
 private:
-    struct Piece {
-        int buffer = -1; // a chunk buffer, or
-        QByteArray bytes;
-        qsizetype size = 0;
-        qint64 offset = 0; // in the output
-    };
-
     char* buffer(int index) const { return m_buffers + size_t(index) * size_t(chunkSize); }
-    void queue(Piece piece);
-    void writePiece(const Piece& piece);
-    void writeQueued();
+    void readAhead();
+    void transformChunks(const Transform& transform, int worker);
+    void writeInOrder(const InOrder& inOrder);
+    void writeAt(const char* data, qsizetype size, qint64 offset);
     void startDiskWrites();
     qint64 diskWritesReady() const; // the end of the whole pages written
-    void notifyAll();
+    void stopAll();                 // under the lock
     void fail(std::exception_ptr failure);
     void throwIfFailed();
 
@@ -73,25 +73,28 @@ private:
     int m_output;
     Names m_names;
     qint64 m_inputLimit;
+    Observer m_observe;
     qint64 m_outputStart = 0;
+    qint64 m_chunksStart = 0; // where in the output the first chunk goes
 
     char* m_buffers = nullptr; // the chunk buffers, one mapping of their own: the plaintext stays out of the heap,
                                // and the memory goes back to the system at the end
     size_t m_buffersSize = 0;
     mutable std::mutex m_lock;               // guards everything below
-    std::condition_variable m_changed;       // a buffer is free or a piece written, or it stops or failed
-    std::condition_variable m_queuedChanged; // a piece to write
-    std::condition_variable m_diskWritesDue; // enough written to start the disk writes of
+    std::condition_variable m_bufferFreed;   // or it stops or failed
+    std::condition_variable m_chunkRead;     // or the input ended, or it failed
+    std::condition_variable m_nextDone;      // the next chunk to write is transformed, or it ended or failed
+    std::condition_variable m_diskWritesDue; // enough written to start the disk writes of, or it stops
     std::vector<int> m_free;
-    std::deque<Piece> m_queued; // to write, in order
+    std::deque<Chunk> m_read;       // read and not yet transformed, in order
+    std::map<qint64, Chunk> m_done; // transformed and not yet written, by offset
     bool m_inputEnded = false;
     qint64 m_bytesRead = 0;
-    qint64 m_queuedBytes = 0;
-    qint64 m_written = 0;
+    qint64 m_nextToWrite = 0;       // input offset of the next chunk to write
+    qint64 m_written = 0;           // in the output, from its start: everything before is written
     qint64 m_diskWritesStarted = 0; // in the output, at a page boundary
-    int m_writing = 0;              // pieces taken by the writer and not yet written
     bool m_stopping = false;
     std::exception_ptr m_failure;
-    std::thread m_writer;
+    std::thread m_reader;
     std::thread m_diskWriter;
 };

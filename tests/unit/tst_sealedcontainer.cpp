@@ -95,6 +95,7 @@ private Q_SLOTS:
         QTest::newRow("one chunk less one") << qsizetype((1 << 20) - 1);
         QTest::newRow("one chunk") << qsizetype(1 << 20);
         QTest::newRow("three chunks and a bit") << qsizetype(3 * (1 << 20) + 5);
+        QTest::newRow("more chunks than the pipeline holds") << qsizetype(20 * (1 << 20) + 7);
     }
     void roundTripsAcrossChunkSizes() {
         QFETCH(qsizetype, size);

@@ -204,5 +204,6 @@ QByteArray ParallelGcm::tag() const {
 
 bool ParallelGcm::verify(const QByteArray& tag) const {
     const QByteArray expected = this->tag();
-    return tag.size() == expected.size() && CRYPTO_memcmp(tag.constData(), expected.constData(), size_t(tag.size())) == 0;
+    return tag.size() == expected.size() &&
+           CRYPTO_memcmp(tag.constData(), expected.constData(), size_t(tag.size())) == 0;
 }

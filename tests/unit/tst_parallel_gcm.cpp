@@ -51,8 +51,7 @@ void cipherInChunks(ParallelGcm& cipher, QByteArray& data, qsizetype chunkSize, 
         running.emplace_back([&, thread] {
             for (qsizetype i = count - 1 - thread; i >= 0; i -= threads) {
                 const qint64 offset = i * chunkSize;
-                cipher.cipher(bytes + offset, qMin(chunkSize, data.size() - offset), offset, thread,
-                              hashes[size_t(i)]);
+                cipher.cipher(bytes + offset, qMin(chunkSize, data.size() - offset), offset, thread, hashes[size_t(i)]);
             }
         });
     }
@@ -151,7 +150,8 @@ private Q_SLOTS:
         cipher.add(hash, 5, 16);
         cipher.cipher(data.data() + 32, 16, 32, 0, hash);
         QVERIFY(cipherFails([&] { cipher.add(hash, 16, 21); }));
-        QVERIFY(cipherFails([] { ParallelGcm(ParallelGcm::Direction::encrypt, QByteArray(16, 'k'), QByteArray(12, 'n'), 1); }));
+        QVERIFY(cipherFails(
+            [] { ParallelGcm(ParallelGcm::Direction::encrypt, QByteArray(16, 'k'), QByteArray(12, 'n'), 1); }));
     }
 };
 

@@ -219,8 +219,11 @@ private Q_SLOTS:
         auto* field = child<QLineEdit>(step(2), "pinField");
         for (const bool owner : {false, true}) {
             // The refused attempt's dialog has left the screen (it is no longer the active window), so the click
-            // reaches the field, not what the window manager still shows of the dialog.
+            // reaches the field, not what the window manager still shows of the dialog. The window manager gives the
+            // focus back to this window once the dialog is gone: waiting for that (bounded: the click itself
+            // activates the window where it does not) keeps the click from landing while the dialog is still mapped.
             QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
+            static_cast<void>(QTest::qWaitFor([this] { return m_view->isActiveWindow(); }, 2000));
             QVERIFY(click(field));
             QTRY_VERIFY(field->hasFocus());
             QVERIFY(type(QStringLiteral("5173")));

@@ -218,13 +218,16 @@ private Q_SLOTS:
         press("continueButton", 2);
         auto* field = child<QLineEdit>(step(2), "pinField");
         for (const bool owner : {false, true}) {
-            // The refused attempt's dialog has left the screen (it is no longer the active window), so the click
-            // reaches the field, not what the window manager still shows of the dialog. The window manager gives the
-            // focus back to this window once the dialog is gone: waiting for that (bounded: the click itself
-            // activates the window where it does not) keeps the click from landing while the dialog is still mapped.
+            // The refused attempt's dialog has left the screen (it is no longer the active window), and this window
+            // is active and placed, so the click reaches the field. Right after the dialog the window manager may
+            // still hand the first click to what it showed of the dialog (the focus then goes nowhere): the field is
+            // clicked again, a few times at most, until it has the focus.
             QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
-            static_cast<void>(QTest::qWaitFor([this] { return m_view->isActiveWindow(); }, 2000));
-            QVERIFY(click(field));
+            for (int attempt = 0; attempt < 3 && !field->hasFocus(); ++attempt) {
+                QVERIFY(ScreenDriver::waitForWindow(m_view->window()));
+                QVERIFY(click(field));
+                static_cast<void>(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+            }
             QTRY_VERIFY(field->hasFocus());
             QVERIFY(type(QStringLiteral("5173")));
             QTRY_COMPARE(field->text(), QStringLiteral("5173"));

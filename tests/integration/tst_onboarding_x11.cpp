@@ -219,9 +219,9 @@ private Q_SLOTS:
         auto* field = child<QLineEdit>(step(2), "pinField");
         for (const bool owner : {false, true}) {
             // The refused attempt's dialog has left the screen (it is no longer the active window), and this window
-            // is active and placed, so the click reaches the field. Right after the dialog the window manager may
-            // still hand the first click to what it showed of the dialog (the focus then goes nowhere): the field is
-            // clicked again, a few times at most, until it has the focus.
+            // is active and placed, so the click reaches the field. Right after the dialog a first click can still
+            // leave the focus nowhere (seen under load; why is not known): the field is clicked again, a few times
+            // at most, until it has the focus.
             QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
             for (int attempt = 0; attempt < 3 && !field->hasFocus(); ++attempt) {
                 QVERIFY(ScreenDriver::waitForWindow(m_view->window()));

@@ -84,13 +84,13 @@ std::vector<DirectoryEntry> listWithIdentities(int folder) {
 }
 
 bool matchesSnapshot(const FileIdentity& identity, const TreeSnapshot& snapshot) {
-    const auto found = snapshot.entries.find(FileKey{identity.device, identity.inode});
-    return found != snapshot.entries.end() && found->second == identity;
+    const auto found = snapshot.entries.constFind(FileKey{identity.device, identity.inode});
+    return found != snapshot.entries.constEnd() && *found == identity;
 }
 
 void addToSnapshot(int folder, const QByteArray& name, const FileIdentity& identity, TreeSnapshot& snapshot,
                    const QString& what) {
-    snapshot.entries.emplace(FileKey{identity.device, identity.inode}, identity);
+    snapshot.entries.insert(FileKey{identity.device, identity.inode}, identity);
     ++snapshot.count;
     if (!S_ISDIR(identity.mode))
         return;

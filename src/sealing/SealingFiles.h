@@ -1,14 +1,15 @@
 #pragma once
 
+#include "base/FileKey.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -161,16 +162,8 @@ void moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, 
                           const QString& target);
 
 // Every file and folder of a tree by identity, as it was when the tree was read.
-struct FileKey {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileKey&) const = default;
-};
-struct FileKeyHash {
-    size_t operator()(const FileKey& key) const { return std::hash<ino_t>()(key.inode) ^ (size_t(key.device) << 1); }
-};
 struct TreeSnapshot {
-    std::unordered_map<FileKey, FileIdentity, FileKeyHash> entries;
+    QHash<FileKey, FileIdentity> entries;
     qint64 count = 0; // names in the tree, the top one included
 };
 

@@ -2,6 +2,8 @@
 // descriptors, working and root folders, program and mapped files matched against them.
 #include "platform/OpenFiles.h"
 
+#include "base/FileKey.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -22,16 +24,6 @@
 namespace OpenFiles {
 
 namespace {
-
-struct FileKey {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileKey&) const = default;
-};
-
-size_t qHash(const FileKey& key, size_t seed = 0) noexcept {
-    return ::qHash(quint64(key.inode), seed) ^ ::qHash(quint64(key.device), seed << 1);
-}
 
 // Which targets each file or folder belongs to (a nested target's files belong to both).
 using Index = QHash<FileKey, std::vector<int>>;

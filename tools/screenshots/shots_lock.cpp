@@ -10,16 +10,15 @@
 namespace {
 
 LockOverlayView* prompt(LockOverlayView::VerifyPINHandler verify) {
-    return new LockOverlayView(QStringLiteral("Text Editor"), QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop"),
-                               false, true, {}, std::move(verify), {}, QStringLiteral("Login Password"));
+    return new LockOverlayView(QStringLiteral("Text Editor"),
+                               QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop"), false, true, {},
+                               std::move(verify), {}, QStringLiteral("Login Password"));
 }
 
 const Shot atRest("lock-prompt", QSize(), [](ShotContext&) { return prompt({}); });
 
 const Shot waiting("lock-prompt-wait", QSize(), [](ShotContext&) {
-    auto* view = prompt([](const QString&) {
-        return LockOverlay::PINVerdict(false, true, std::chrono::seconds(4));
-    });
+    auto* view = prompt([](const QString&) { return LockOverlay::PINVerdict(false, true, std::chrono::seconds(4)); });
     view->findChild<QLineEdit*>()->setText(QStringLiteral("1234"));
     view->submitPIN();
     return view;

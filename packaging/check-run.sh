@@ -71,8 +71,7 @@ wait_for() {
     done
 }
 windows() { timeout 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort || true; }
-# A normal top-level window of the program with a dialog over it (the guide, transient for it), and a window of
-# the program inside the tray.
+# A normal top-level window of the program with a dialog over it (the guide, transient for it).
 main_window_and_guide() {
     local window properties main="" guide=""
     for window in $(windows); do
@@ -84,6 +83,7 @@ main_window_and_guide() {
     done
     [ -n "$main" ] && [ -n "$guide" ] && [ "$((guide))" -eq "$main" ]
 }
+# A window of the program inside the tray's panel.
 tray_icon() {
     local panel window
     panel="$(timeout 5 xwininfo -root -tree | awk '/\("panel" "trayer"\)/ { print $1; exit }')"

@@ -7,8 +7,8 @@
 # (packaging/check-run.sh, in a private X session); `make uninstall`'s manifest removes the whole staged install.
 # The package holds the programs, the PAM service as a conffile, the desktop files, the copyright and the
 # changelog of its version, depends on Qt and gocryptfs, and passes lintian (stripped programs among much else;
-# warnings fail too, and the overrides say why each one left is right); dpkg, in a root of its own, keeps a changed PAM service over a reinstall and leaves nothing
-# after a purge.
+# warnings fail too, and the overrides say why each one left is right); dpkg, in a root of its own, keeps a
+# changed PAM service over a reinstall and leaves nothing after a purge.
 set -euo pipefail
 build="${1:-build}"
 for tool in desktop-file-validate update-desktop-database update-mime-database xdg-mime dpkg-deb dpkg lintian \

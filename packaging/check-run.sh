@@ -46,8 +46,8 @@ printf '[Default Applications]\ntext/plain=qk-opener.desktop\n' >"$XDG_CONFIG_HO
 entry_command() {
     local group="$1" exec word
     shift
-    exec="$(awk -v group="[$group]" '/^\[/ { inside = ($0 == group) } inside && /^Exec=/ { print substr($0, 6); exit }' \
-        "$entry")"
+    exec="$(awk -v group="[$group]" \
+        '/^\[/ { inside = ($0 == group) } inside && /^Exec=/ { print substr($0, 6); exit }' "$entry")"
     [ -n "$exec" ] || fail "the desktop entry has no Exec in [$group]"
     command=()
     for word in $exec; do

@@ -14,7 +14,7 @@ packages=(
     # test
     xvfb openbox xdotool x11-utils x11-xserver-utils dbus dbus-x11 libpam-wrapper libpam-modules python3 python3-dbusmock python3-gi
     fprintd gnome-keyring libsecret-tools procps trayer desktop-file-utils xdg-utils shared-mime-info
-    libfile-mimeinfo-perl dpkg-dev
+    libfile-mimeinfo-perl dpkg-dev lintian
     faketime
     # the accessibility walk over AT-SPI
     at-spi2-core python3-pyatspi

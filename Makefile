@@ -41,14 +41,20 @@ format-check:
 	@clang-format --dry-run -Werror $(FORMAT_SOURCES)
 
 # Installs the programs and the desktop integration under PREFIX (staged below DESTDIR when it is set); `uninstall`
-# removes what the last install put there. `package` builds a .deb for /usr in $(BUILD).
+# removes what the last install put there. CMake's manifest names the files without DESTDIR (and `cpack` rewrites it),
+# so the install keeps its own list of the paths it wrote, DESTDIR included. `package` builds a .deb for /usr in $(BUILD).
+INSTALLED = $(BUILD)/installed-files.txt
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
 
 uninstall:
-	xargs -r -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	@[ -f $(INSTALLED) ] || { echo "uninstall: nothing installed from $(BUILD) ($(INSTALLED) is missing)" >&2; exit 1; }
+	xargs -r -d '\n' rm -f -- < $(INSTALLED)
 	-update-mime-database $(PREFIX)/share/mime
 	-update-desktop-database -q $(PREFIX)/share/applications
+	rm -f $(INSTALLED)
 
 package: build
 	cd $(BUILD) && cpack -G DEB

@@ -52,13 +52,15 @@ default="$(query default application/x-quietkeep)"
 tests/harness/x11-session.sh --tray tests/harness/pam-env.sh packaging/check-run.sh "$root" "$work" ||
     fail "the staged program did not run as a desktop runs it"
 
-# What `make uninstall` removes, the manifest's paths below the stage: everything the install put in place (the
-# caches made above aside).
-rm -f "$root/usr/share/applications/mimeinfo.cache"
+# `make uninstall` removes from the stage everything the staged install put there (the caches made above aside),
+# and nothing of the live system's.
+grep -qx "$root/usr/bin/quietkeep" "$build/installed-files.txt" || fail "the install's list does not name the stage"
+make --no-print-directory uninstall BUILD="$build" PREFIX="$root/usr" >"$work/uninstall.log" 2>&1 ||
+    { cat "$work/uninstall.log" >&2; fail "make uninstall failed"; }
 find "$root/usr/share/mime" -mindepth 1 ! -path "$root/usr/share/mime/packages*" -delete
-while IFS= read -r file || [ -n "$file" ]; do rm -f -- "$root$file"; done <"$build/install_manifest.txt"
+rm -f "$root/usr/share/applications/mimeinfo.cache"
 left="$(find "$root" ! -type d)"
-[ -z "$left" ] || fail "the install manifest misses: $left"
+[ -z "$left" ] || fail "make uninstall left: $left"
 
 make --no-print-directory package BUILD="$build" >"$work/package.log" ||
     { cat "$work/package.log" >&2; fail "make package failed"; }

@@ -108,17 +108,44 @@ void AppGuardService::startObserving() {
     connect(&workspace, &Workspace::launched, this, later(activated));
     connect(&workspace, &Workspace::deactivated, this,
             later([this](const RunningApplication& app) { handleAppDeactivated(app); }));
+    connect(&workspace, &Workspace::terminated, this,
+            later([this](const RunningApplication& app) { handleAppTerminated(app); }));
+}
+
+void AppGuardService::handleAppTerminated(const RunningApplication& app) {
+    // Its process ended (a continue is harmless then), or no longer counts as this application: nothing is left
+    // stopped, and the number is not kept for later.
+    resumeProcess(app.pid);
     // Any application that quits, locked or not, guard paused or not, loses its unlock window, under every entry
     // that claimed it.
-    connect(&workspace, &Workspace::terminated, this, later([this](const RunningApplication& app) {
-        for (const QString& id : claimingIDs(app))
-            if (m_store && !id.isEmpty())
-                m_store->relockSingleApp(id, false);
-    }));
+    for (const QString& id : claimingIDs(app)) {
+        if (id.isEmpty())
+            continue;
+        if (m_store)
+            m_store->relockSingleApp(id, false);
+        if (!entryRuns(app, id))
+            forgetEndedApp(id);
+    }
+}
+
+void AppGuardService::forgetEndedApp(const QString& bundleID) {
+    m_pendingHideDeactivations.remove(bundleID.normalized(QString::NormalizationForm_C));
+    if (!m_activePromptBundleID || !sameText(*m_activePromptBundleID, bundleID))
+        return;
+    m_overlay->dismiss();
+    activateFirstRunningFileManager();
+    m_activePromptBundleID.reset();
 }
 
 QStringList AppGuardService::claimingIDs(const RunningApplication& app) {
     return app.matchingIDs.isEmpty() ? QStringList{app.id} : app.matchingIDs;
+}
+
+bool AppGuardService::entryRuns(const RunningApplication& app, const QString& bundleID) {
+    const QStringList ids = claimingIDs(app);
+    return std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) {
+        return sameText(id, bundleID) && !Workspace::shared().runningApplications(id).isEmpty();
+    });
 }
 
 std::optional<LockedApp> AppGuardService::lockedAppFor(const RunningApplication& app) const {
@@ -177,7 +204,15 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
     const QPointer<VaultStore> weakStore(store);
 
     // The success steps; the application is unhidden and brought to the front even when guard or store are gone.
+    // An application that ended meanwhile is not unlocked: whatever starts next under its entry is prompted.
     const auto unlock = [guard, weakStore, locked, bundleID, pid, app] {
+        if (!entryRuns(app, bundleID)) {
+            if (guard) {
+                guard->resumeProcess(pid);
+                guard->forgetEndedApp(bundleID);
+            }
+            return;
+        }
         if (weakStore)
             weakStore->markAppUnlocked(bundleID, locked.name);
         if (guard) {

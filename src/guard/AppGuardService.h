@@ -48,8 +48,14 @@ private:
     // The enabled locked app among the desktop entries that claim the application's windows, the first that is.
     std::optional<LockedApp> lockedAppFor(const RunningApplication& app) const;
     static QStringList claimingIDs(const RunningApplication& app);
+    // Whether an instance of the entry `bundleID` runs; `app` is one of its instances, seen earlier, whose ids spell
+    // the entry as the workspace does.
+    static bool entryRuns(const RunningApplication& app, const QString& bundleID);
     void hideAppSweep(const RunningApplication& app, const QString& bundleID);
     void resumeProcess(pid_t pid);
+    void handleAppTerminated(const RunningApplication& app);
+    // Called once no instance of the entry runs any more: its prompt or decoy, when up, goes as by Cancel.
+    void forgetEndedApp(const QString& bundleID);
 
     // Timers and auto-lock triggers (AppGuardServiceTriggers.cpp).
     void observeSessionSignals(); // sleep, screen lock and screen saver

@@ -26,3 +26,11 @@ qk_add_test(tst_guard_claimed_pid SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_cl
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh --no-x-resource
     LABELS integration x11 TIMEOUT 90)
 add_dependencies(tst_guard_claimed_pid qk-test-window)
+
+# The program itself with xlogo locked: the locked app ends while its prompt is up (with a tray, as on a desktop,
+# so no notice stands over the prompt).
+qk_add_test(tst_guard_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_guard_program.cpp
+    ENVIRONMENT "QK_PROGRAM=$<TARGET_FILE:quietkeep>"
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/harness/x11-session.sh --tray
+    LABELS integration x11 TIMEOUT 120)
+add_dependencies(tst_guard_program quietkeep)

@@ -69,6 +69,39 @@ private Q_SLOTS:
         QCOMPARE(eventsOf(*store, AuditEvent::Kind::appUnlocked), 1);
         QCOMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), answer ? 0 : 1);
     }
+
+    // A password attempt that succeeds only after its app ended (the prompt went with the app) unlocks nothing and
+    // logs no unlock: the next start of the app is stopped and prompted.
+    void passwordAcceptedAfterTheAppEnded() {
+        auto store = lockedStore({editor});
+        store->setUseTouchID(true); // the attempt starts as the prompt appears
+        LockOverlayController& overlay = Access::overlay(*store);
+        auto client = std::make_unique<Client>(editor);
+        QVERIFY(client->start());
+        QTRY_VERIFY(isStopped(client->pid()));
+        QTRY_VERIFY(AuthTestSupport::visibleAuthWindow());
+        const QPointer<QWidget> dialog = AuthTestSupport::visibleAuthWindow();
+
+        ::kill(client->pid(), SIGKILL);
+        QVERIFY(client->testWindow().waitForExit());
+        QTRY_VERIFY(!overlay.promptPanel()); // the guard has seen the end
+        QVERIFY(Access::suspended(*store).isEmpty());
+        AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+        QVERIFY(AuthTestSupport::waitForQueuedActions());
+        QTRY_VERIFY(!dialog); // deleted once the attempt has ended
+        QVERIFY(!store->isAppCurrentlyUnlocked(editor));
+        QCOMPARE(eventsOf(*store, AuditEvent::Kind::appUnlocked), 0);
+        QVERIFY(!Access::activePrompt(*store));
+
+        AuthTestSupport::cancelNextAuthDialog(); // the next prompt's attempt
+        Client next(editor);
+        QVERIFY(next.start());
+        QTRY_VERIFY(isStopped(next.pid()));
+        QVERIFY(AuthTestSupport::waitForQueuedActions());
+        QTRY_VERIFY(promptIsUp(overlay, true));
+        QCOMPARE(Access::activePrompt(*store), editor);
+        QVERIFY(!store->isAppCurrentlyUnlocked(editor));
+    }
 };
 
 QK_TEST_MAIN(GuardAuthX11Test)

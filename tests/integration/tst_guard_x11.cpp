@@ -248,6 +248,63 @@ private Q_SLOTS:
         }
     }
 
+    // A locked app that ends under its prompt or decoy takes it down as Cancel would, once no instance of it runs:
+    // nothing unlocked or logged, its stopped process forgotten; the next start is stopped and prompted again.
+    void promptGoesWithItsApp_data() {
+        QTest::addColumn<bool>("fakeCrash");
+        QTest::addColumn<bool>("secondInstance");
+        QTest::newRow("prompt") << false << false;
+        QTest::newRow("decoy") << true << false;
+        QTest::newRow("another instance runs on") << false << true;
+    }
+    void promptGoesWithItsApp() {
+        QFETCH(bool, fakeCrash);
+        QFETCH(bool, secondInstance);
+        auto store = lockedStore({editor});
+        if (fakeCrash)
+            store->toggleFakeCrash(store->lockedApps().first());
+        LockOverlayController& overlay = Access::overlay(*store);
+        Client fileManager(SystemApps::fileManagers().first());
+        QVERIFY(fileManager.start());
+        QTest::qWait(300);
+        auto first = std::make_unique<Client>(editor);
+        QVERIFY(first->start());
+        QTRY_VERIFY(isStopped(first->pid()));
+        QTRY_VERIFY(promptIsUp(overlay, !fakeCrash));
+        std::unique_ptr<Client> second;
+        if (secondInstance) {
+            second = std::make_unique<Client>(editor);
+            QVERIFY(second->start());
+            QTRY_VERIFY(isStopped(second->pid()));
+            QCOMPARE(Access::suspended(*store), (QSet<pid_t>{first->pid(), second->pid()}));
+        }
+        const int eventsBefore = int(store->events().size());
+
+        ::kill(first->pid(), SIGKILL);
+        QVERIFY(first->testWindow().waitForExit());
+        if (secondInstance) {
+            // The prompt stays for the instance that runs on, until it ends too.
+            QTRY_COMPARE(Access::suspended(*store), QSet<pid_t>{second->pid()});
+            QVERIFY(promptIsUp(overlay, true));
+            QCOMPARE(Access::activePrompt(*store), editor);
+            ::kill(second->pid(), SIGKILL);
+            QVERIFY(second->testWindow().waitForExit());
+        }
+        QTRY_VERIFY(!overlay.promptPanel());
+        QVERIFY(overlay.shieldWindows().isEmpty());
+        QVERIFY(!Access::activePrompt(*store));
+        QVERIFY(Access::suspended(*store).isEmpty());
+        QVERIFY(!store->isAppCurrentlyUnlocked(editor));
+        QCOMPARE(int(store->events().size()), eventsBefore);
+        QTRY_COMPARE(X11Test::activeWindow(), fileManager.window());
+
+        Client next(editor);
+        QVERIFY(next.start());
+        QTRY_VERIFY(isStopped(next.pid()));
+        QTRY_VERIFY(promptIsUp(overlay, !fakeCrash));
+        QCOMPARE(Access::activePrompt(*store), editor);
+    }
+
     // A second locked app's prompt replaces the first, which stays stopped and hidden until the panic key
     // continues both, takes the overlay down, pauses the guard and logs the panic.
     void secondAppThenPanic() {

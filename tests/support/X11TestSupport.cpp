@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace X11Test {
 
@@ -46,6 +47,23 @@ std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(xcb_win
             &std::free};
 }
 
+// Runs /usr/bin/xdotool within the time bound: its standard output when it exited with 0.
+std::optional<QString> xdotoolRun(const QStringList& arguments, int seconds) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
+                              QStringLiteral("/usr/bin/xdotool")} +
+                      arguments);
+    if (!process.waitForFinished((seconds + 2) * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
 } // namespace
 
 bool displayAvailable() {
@@ -68,17 +86,11 @@ QString testWindowProgram() {
 }
 
 bool xdotool(const QStringList& arguments, int seconds) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QString::number(seconds),
-                              QStringLiteral("/usr/bin/xdotool")} +
-                      arguments);
-    if (!process.waitForFinished((seconds + 2) * 1000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return xdotoolRun(arguments, seconds).has_value();
+}
+
+QString xdotoolOutput(const QStringList& arguments, int seconds) {
+    return xdotoolRun(arguments, seconds).value_or(QString());
 }
 
 bool xdotoolWhileRunning(const QStringList& arguments, int seconds) {

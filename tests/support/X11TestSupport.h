@@ -24,6 +24,8 @@ QString testWindowProgram();
 
 // Runs /usr/bin/xdotool with the arguments; it is killed after `seconds`. True when it exited with 0.
 bool xdotool(const QStringList& arguments, int seconds = 5);
+// The same, and what it printed on standard output (empty when it failed).
+QString xdotoolOutput(const QStringList& arguments, int seconds = 5);
 // The same while the event loop runs, so the program handles each event as it comes (as for a person's input).
 bool xdotoolWhileRunning(const QStringList& arguments, int seconds = 5);
 

@@ -12,14 +12,15 @@
 #include "support/X11TestSupport.h"
 #include "ui/screens/apps/AppLockView.h"
 #include "ui/screens/apps/AppPickerSheet.h"
+#include "ui/shell/MainView.h"
 #include "ui/shell/MenuBarView.h"
 #include "ui/shell/ShellCommands.h"
 #include "ui/shell/SidebarRow.h"
 #include "ui/shell/TrayPanelWindow.h"
-#include "ui/shell/MainView.h"
 #include "ui/style/CardList.h"
 #include "ui/style/ElidedLabel.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -83,6 +84,27 @@ bool controlsInside(QWidget* root, const QRect& visible, QString& failure, const
     return true;
 }
 
+// Whether every one-line label below `root` (but not below `besides`) that does not cut its text itself has the
+// width of its text; the first one clipped is named in `failure`.
+bool labelsWhole(QWidget* root, QString& failure, const QWidget* besides = nullptr) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if ((besides && besides->isAncestorOf(label)) || !label->isVisibleTo(label->window()) ||
+            qobject_cast<ElidedLabel*>(label) || label->wordWrap() || label->text().isEmpty() ||
+            label->textFormat() != Qt::PlainText)
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (label->contentsRect().width() < needed) {
+            failure = QStringLiteral("\"%1\" (%2 wide, needs %3): ")
+                          .arg(label->text())
+                          .arg(label->contentsRect().width())
+                          .arg(needed) +
+                      where(label, QRect());
+            return false;
+        }
+    }
+    return true;
+}
+
 // The part of `window` that is seen: its own rectangle, cut to the screen it is on.
 QRect visibleAreaOf(const QWidget* window) {
     const QRect screen = window->screen()->geometry();
@@ -102,7 +124,7 @@ bool cardsKeepTheirControls(CardList* list, QString& failure) {
         list->ensureWidgetVisible(card, 0, 0);
         QCoreApplication::processEvents();
         const QRect viewport(list->viewport()->mapTo(window, QPoint()), list->viewport()->size());
-        if (!controlsInside(card, viewport.intersected(visibleAreaOf(window)), failure))
+        if (!controlsInside(card, viewport.intersected(visibleAreaOf(window)), failure) || !labelsWhole(card, failure))
             return false;
     }
     return true;
@@ -159,15 +181,14 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", QFile::encodeName(TestEnvironment::root() + QStringLiteral("/no-system-apps")));
     }
 
-    void init() {
-        m_applications = TestEnvironment::freshDataHome() + QStringLiteral("/applications");
-    }
+    void init() { m_applications = TestEnvironment::freshDataHome() + QStringLiteral("/applications"); }
 
     void screenCards_data() {
         QTest::addColumn<SidebarTab>("tab");
         QTest::addColumn<Kind>("kind");
-        for (const auto& [tab, title] : {std::pair{SidebarTab::apps, "app lock"}, std::pair{SidebarTab::files, "file lock"},
-                                         std::pair{SidebarTab::vaults, "folder vaults"}}) {
+        for (const auto& [tab, title] :
+             {std::pair{SidebarTab::apps, "app lock"}, std::pair{SidebarTab::files, "file lock"},
+              std::pair{SidebarTab::vaults, "folder vaults"}}) {
             QTest::addRow("%s, words", title) << tab << Kind::words;
             QTest::addRow("%s, one run", title) << tab << Kind::run;
         }
@@ -186,9 +207,10 @@ private Q_SLOTS:
         case SidebarTab::apps: {
             name = longName(kind);
             const QString longId = QStringLiteral("org.example.") + longName(Kind::run).left(100);
-            store.setLockedApps({{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QString(), true, false},
-                                 {longId, name, QString(), true, true},
-                                 {QStringLiteral("org.example.Viewer"), QStringLiteral("Viewer"), QString(), false, false}});
+            store.setLockedApps(
+                {{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QString(), true, false},
+                 {longId, name, QString(), true, true},
+                 {QStringLiteral("org.example.Viewer"), QStringLiteral("Viewer"), QString(), false, false}});
             // Unlocked, with the decoy alert on: every control a card can have.
             store.markAppUnlocked(longId, name);
             cardList = QStringLiteral("appCards");
@@ -200,8 +222,8 @@ private Q_SLOTS:
             const QString folder = QStringLiteral("/home/me/Documents/") + longName(Kind::run).left(80);
             const auto item = [&](const QString& fileName, bool sealed) {
                 const QString path = folder + QLatin1Char('/') + fileName;
-                return ProtectedFileItem{QUuid::createUuid(), fileName, path, path + QStringLiteral(".qkeep"), false,
-                                         sealed, now};
+                return ProtectedFileItem{
+                    QUuid::createUuid(), fileName, path, path + QStringLiteral(".qkeep"), false, sealed, now};
             };
             store.setProtectedFiles({item(QStringLiteral("notes.txt"), true), item(name, true), item(name, false),
                                      item(QStringLiteral("photo.jpg"), false)});
@@ -211,9 +233,9 @@ private Q_SLOTS:
         default: {
             name = longName(kind);
             const auto vault = [&](const QString& vaultName) {
-                return EncryptedVault{QUuid::createUuid(), vaultName,
-                                      QStringLiteral("/nonexistent/Vaults/") + vaultName + QStringLiteral(".sparsebundle"),
-                                      100, now};
+                return EncryptedVault{
+                    QUuid::createUuid(), vaultName,
+                    QStringLiteral("/nonexistent/Vaults/") + vaultName + QStringLiteral(".sparsebundle"), 100, now};
             };
             store.setVaults({vault(QStringLiteral("Private Docs")), vault(name), vault(QStringLiteral("Tax Files"))});
             cardList = QStringLiteral("vaultList");
@@ -232,6 +254,7 @@ private Q_SLOTS:
         QVERIFY2(cardsKeepTheirControls(list, failure), qPrintable(failure));
         // The controls around the list too.
         QVERIFY2(controlsInside(screen, visibleAreaOf(window.get()), failure, list), qPrintable(failure));
+        QVERIFY2(labelsWhole(screen, failure, list), qPrintable(failure));
         checkCut(screen, name, ending);
     }
 
@@ -267,9 +290,11 @@ private Q_SLOTS:
         QString failure;
         QVERIFY2(cardsKeepTheirControls(list, failure), qPrintable(failure));
         QVERIFY2(controlsInside(picker, visibleAreaOf(picker), failure, list), qPrintable(failure));
+        QVERIFY2(labelsWhole(picker, failure, list), qPrintable(failure));
         checkCut(picker, name, QString());
         // The entry's path is cut in the middle, its file name's extension kept.
-        auto* path = named<ElidedLabel>(named(list, QStringLiteral("appRow-") + longEntry), QStringLiteral("pathLabel"));
+        auto* path =
+            named<ElidedLabel>(named(list, QStringLiteral("appRow-") + longEntry), QStringLiteral("pathLabel"));
         QVERIFY(path && path->isElided());
         QVERIFY(path->elidedText(path->contentsRect().width()).endsWith(QStringLiteral(".desktop")));
         picker->reject();
@@ -278,8 +303,9 @@ private Q_SLOTS:
     void panelRows_data() {
         QTest::addColumn<MenuBarView::Tab>("tab");
         QTest::addColumn<Kind>("kind");
-        for (const auto& [tab, title] : {std::pair{MenuBarView::Tab::apps, "apps"}, std::pair{MenuBarView::Tab::files, "files"},
-                                         std::pair{MenuBarView::Tab::vaults, "vaults"}}) {
+        for (const auto& [tab, title] :
+             {std::pair{MenuBarView::Tab::apps, "apps"}, std::pair{MenuBarView::Tab::files, "files"},
+              std::pair{MenuBarView::Tab::vaults, "vaults"}}) {
             QTest::addRow("%s, words", title) << tab << Kind::words;
             QTest::addRow("%s, one run", title) << tab << Kind::run;
         }
@@ -294,16 +320,19 @@ private Q_SLOTS:
         VaultStore store;
         store.setUseTouchID(true);
         const QString longId = QStringLiteral("org.example.") + longName(Kind::run).left(100);
-        store.setLockedApps({{longId, name, QString(), true, false},
-                             {QStringLiteral("org.example.Viewer"), QStringLiteral("Viewer"), QString(), false, false}});
+        store.setLockedApps(
+            {{longId, name, QString(), true, false},
+             {QStringLiteral("org.example.Viewer"), QStringLiteral("Viewer"), QString(), false, false}});
         store.markAppUnlocked(longId, name);
         const QString path = QStringLiteral("/home/me/") + name;
-        store.setProtectedFiles({{QUuid::createUuid(), name, path, path + QStringLiteral(".qkeep"), false, false, now},
-                                 {QUuid::createUuid(), QStringLiteral("notes.txt"), QStringLiteral("/home/me/notes.txt"),
-                                  QStringLiteral("/home/me/notes.txt.qkeep"), false, true, now}});
+        store.setProtectedFiles(
+            {{QUuid::createUuid(), name, path, path + QStringLiteral(".qkeep"), false, false, now},
+             {QUuid::createUuid(), QStringLiteral("notes.txt"), QStringLiteral("/home/me/notes.txt"),
+              QStringLiteral("/home/me/notes.txt.qkeep"), false, true, now}});
         const EncryptedVault vault{QUuid::createUuid(), name, QStringLiteral("/nonexistent/v.sparsebundle"), 10, now};
-        store.setVaults({vault, {QUuid::createUuid(), QStringLiteral("Tax Files"),
-                                 QStringLiteral("/nonexistent/t.sparsebundle"), 10, now}});
+        store.setVaults({vault,
+                         {QUuid::createUuid(), QStringLiteral("Tax Files"),
+                          QStringLiteral("/nonexistent/t.sparsebundle"), 10, now}});
         store.setMountedVaults({{vault.id, QStringLiteral("/nonexistent/mount")}});
 
         NoCommands commands;
@@ -316,10 +345,13 @@ private Q_SLOTS:
         const char* tabs[] = {"appsTab", "filesTab", "vaultsTab"};
         if (tab != MenuBarView::Tab::apps)
             QVERIFY(ScreenDriver::click(named(view, QString::fromLatin1(tabs[int(tab)]))));
-        QTRY_COMPARE(named(view, QStringLiteral("tabContents"))->findChildren<ElidedLabel*>(QStringLiteral("nameLabel")).size(), 2);
+        QTRY_COMPARE(
+            named(view, QStringLiteral("tabContents"))->findChildren<ElidedLabel*>(QStringLiteral("nameLabel")).size(),
+            2);
         QTRY_VERIFY(labelShowing(view, name));
         QString failure;
         QVERIFY2(controlsInside(view, visibleAreaOf(&panel), failure), qPrintable(failure));
+        QVERIFY2(labelsWhole(view, failure), qPrintable(failure));
         checkCut(view, name, ending);
     }
 };

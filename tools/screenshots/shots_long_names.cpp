@@ -30,12 +30,12 @@ void addLongNames(VaultStore& store) {
     const QString fileName = longName + QStringLiteral(".pdf");
     const QString path = QStringLiteral("/home/sam/Documents/") + longRun + QLatin1Char('/') + fileName;
     QList<ProtectedFileItem> files = store.protectedFiles();
-    files.prepend({QUuid::createUuid(), fileName, path, path + QStringLiteral(".qkeep"), false, true,
-                   SampleState::now()});
+    files.prepend(
+        {QUuid::createUuid(), fileName, path, path + QStringLiteral(".qkeep"), false, true, SampleState::now()});
     store.setProtectedFiles(files);
     QList<EncryptedVault> vaults = store.vaults();
-    vaults.prepend({QUuid::createUuid(), longName, QStringLiteral("/nonexistent/long.sparsebundle"), 100,
-                    SampleState::now()});
+    vaults.prepend(
+        {QUuid::createUuid(), longName, QStringLiteral("/nonexistent/long.sparsebundle"), 100, SampleState::now()});
     store.setVaults(vaults);
 }
 

@@ -62,6 +62,8 @@ public:
         row->addWidget(m_symbol);
         m_text = TextStyles::label(idleDropText, TextStyles::system(12, QFont::Medium), &OmbrelBrand::mutedText, this);
         m_text->setObjectName(QStringLiteral("dropZoneText"));
+        // A narrow window or a large font wraps the sentence rather than cutting it.
+        m_text->setWordWrap(true);
         row->addWidget(m_text, 1);
         auto* badge =
             new CapsuleBadge(QStringLiteral("AES-256"), TextStyles::system(10, QFont::Bold), QMargins(7, 3, 7, 3),

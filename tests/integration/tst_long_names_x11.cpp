@@ -6,6 +6,7 @@
 // accessible name. Registered as it is, with QT_SCALE_FACTOR=1.25 and with fonts 25 % larger (QT_FONT_DPI=120).
 #include "records/Text.h"
 #include "store/VaultStore.h"
+#include "support/NoShellCommands.h"
 #include "support/ScreenDriver.h"
 #include "support/ScreenTestSupport.h"
 #include "support/TestMain.h"
@@ -14,7 +15,6 @@
 #include "ui/screens/apps/AppPickerSheet.h"
 #include "ui/shell/MainView.h"
 #include "ui/shell/MenuBarView.h"
-#include "ui/shell/ShellCommands.h"
 #include "ui/shell/SidebarRow.h"
 #include "ui/shell/TrayPanelWindow.h"
 #include "ui/style/CardList.h"
@@ -42,14 +42,6 @@ QString longName(Kind kind, const QString& ending = QString()) {
     name.truncate(longLength - ending.size());
     return name + ending;
 }
-
-class NoCommands : public ShellCommands {
-public:
-    void lockEverythingNow() override {}
-    void openMainWindow() override {}
-    void openSettings() override {}
-    void requestQuit() override {}
-};
 
 QString where(const QWidget* widget, const QRect& inside) {
     QString names;
@@ -335,7 +327,7 @@ private Q_SLOTS:
                           QStringLiteral("/nonexistent/t.sparsebundle"), 10, now}});
         store.setMountedVaults({{vault.id, QStringLiteral("/nonexistent/mount")}});
 
-        NoCommands commands;
+        NoShellCommands commands;
         TrayPanelWindow panel;
         auto* view = new MenuBarView(store, commands);
         panel.setContent(view);

@@ -59,6 +59,14 @@ struct Window {
     }
 };
 
+// Cards that are labels with the app's name; `made` counts the cards built.
+CardList::MakeCard namedCards(int& made) {
+    return [&made](const QModelIndex& index) {
+        ++made;
+        return new QLabel(index.data(LockedAppsModel::NameRole).toString());
+    };
+}
+
 } // namespace
 
 class KitControlsTest : public QObject {
@@ -320,13 +328,7 @@ private Q_SLOTS:
         filter.setSourceModel(&model);
         int made = 0;
         auto* list = new CardList;
-        list->setModel(
-            &model,
-            [&made](const QModelIndex& index) {
-                ++made;
-                return new QLabel(index.data(LockedAppsModel::NameRole).toString());
-            },
-            {}, &filter);
+        list->setModel(&model, namedCards(made), {}, &filter);
         Window window(list);
         QTRY_VERIFY(list->isComplete());
         const auto shown = [list] {
@@ -435,17 +437,11 @@ private Q_SLOTS:
         LockedAppsModel model(store);
         int made = 0;
         auto* list = new CardList;
-        list->setModel(
-            &model,
-            [&made](const QModelIndex& index) {
-                ++made;
-                return new QLabel(index.data(LockedAppsModel::NameRole).toString());
-            },
-            [](QWidget* card, const QModelIndex& index) {
-                static_cast<QLabel*>(card)->setText(
-                    index.data(LockedAppsModel::NameRole).toString() +
-                    (index.data(LockedAppsModel::FakeCrashRole).toBool() ? QStringLiteral(" (decoy)") : QString()));
-            });
+        list->setModel(&model, namedCards(made), [](QWidget* card, const QModelIndex& index) {
+            static_cast<QLabel*>(card)->setText(
+                index.data(LockedAppsModel::NameRole).toString() +
+                (index.data(LockedAppsModel::FakeCrashRole).toBool() ? QStringLiteral(" (decoy)") : QString()));
+        });
         // Before the first paint only the first cards exist; the rest follow in batches after it.
         QCOMPARE(list->builtCount(), CardList::firstBatch);
         Window window(list);

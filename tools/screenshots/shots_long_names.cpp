@@ -7,11 +7,6 @@
 #include "store/VaultStore.h"
 #include "ui/screens/apps/AppPickerSheet.h"
 #include "ui/shell/MainView.h"
-#include "ui/shell/MenuBarView.h"
-#include "ui/shell/ShellCommands.h"
-#include "ui/shell/TrayPanelWindow.h"
-
-#include <QAbstractButton>
 
 namespace {
 
@@ -67,23 +62,10 @@ const Shot picker("long-names-picker", QSize(), [](ShotContext& context) {
     return sheet;
 });
 
-class NoCommands : public ShellCommands {
-public:
-    void lockEverythingNow() override {}
-    void openMainWindow() override {}
-    void openSettings() override {}
-    void requestQuit() override {}
-};
-
 Shot::Build panel(const char* tab) {
-    return [tab](ShotContext& context) -> QWidget* {
-        static NoCommands commands;
+    return [tab](ShotContext& context) {
         addLongNames(context.store);
-        auto* window = new TrayPanelWindow;
-        auto* view = new MenuBarView(context.store, commands);
-        view->findChild<QAbstractButton*>(QString::fromLatin1(tab))->click();
-        window->setContent(view);
-        return window;
+        return trayPanelShot(context, tab);
     };
 }
 

@@ -28,6 +28,7 @@ test: build
 # Renders every registered screen, sheet and kit sheet offscreen, light and dark, to $(BUILD)/screenshots/.
 screenshots: build
 	$(BUILD)/tools/screenshots/quietkeep-screenshots $(BUILD)/screenshots
+	$(BUILD)/tools/screenshots/quietkeep-screenshots --large-font $(BUILD)/screenshots long-names
 
 clean:
 	rm -rf $(BUILD)

@@ -1,8 +1,8 @@
-// quietkeep-bench ui, the app and file lock screens: the time from one typed search character to the filtered
-// list's next paint, in the app picker over 500 installed applications (desktop entries written to a temporary
-// folder) and on the app lock and file lock screens over the run's 200 locked apps and 200 sealed items; and the
-// time from "Add App" (the rescan of the 500 entries included) to the picker's first paint. Each is the median of
-// 20 samples; clearing the query again (every row back) is given too.
+// quietkeep-bench ui, the app and file lock screens: the time from each typed search character to the filtered
+// list's next paint, in the app picker over 200 and over 500 installed applications (desktop entries written to a
+// temporary folder) and on the app lock and file lock screens over the run's 200 locked apps and 200 sealed items;
+// the time from clearing the query (every row back) to the next paint; and the time from "Add App" (the rescan of
+// the entries included) to the picker's first paint. Each is the median of 20 rounds of two keystrokes and a clear.
 #include "BenchUi.h"
 
 #include "store/VaultStore.h"
@@ -23,11 +23,12 @@
 namespace {
 
 constexpr int samples = 20;
-constexpr int installedApps = 500;
+constexpr int installedSizes[] = {200, 500};
 
-void writeEntries(const QString& folder) {
+void writeEntries(const QString& folder, int count) {
+    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    for (int i = 0; i < installedApps; ++i) {
+    for (int i = 0; i < count; ++i) {
         QFile entry(folder + QStringLiteral("/org.bench.Tool%1.desktop").arg(i, 3, 10, QLatin1Char('0')));
         if (entry.open(QIODevice::WriteOnly))
             entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Tool %1\nExec=/bin/true\n")
@@ -36,9 +37,9 @@ void writeEntries(const QString& folder) {
     }
 }
 
-void typeKey(QWidget* edit, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+void typeKey(QWidget* edit, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(edit, &press);
     QApplication::sendEvent(edit, &release);
 }
@@ -48,19 +49,21 @@ struct SearchTimes {
     double cleared;
 };
 
-// Typing "1" into `edit` (the list shrinks), then Backspace (every row comes back), each to the list's next paint.
+// Typing "1" and then "2" into `edit` (the list shrinks at each), then selecting the query and deleting it (every
+// row comes back), each keystroke to the list's next paint.
 SearchTimes searchTimes(QWidget* edit, CardList* list) {
     QList<double> typed, cleared;
+    const auto keystroke = [&](int key, const QString& text) {
+        return BenchUi::millisecondsToFirstPaint([&] {
+            typeKey(edit, key, text);
+            return list->widget();
+        });
+    };
     for (int i = 0; i < samples; ++i) {
         BenchUi::waitFor([list] { return list->isComplete(); });
-        typed << BenchUi::millisecondsToFirstPaint([&] {
-            typeKey(edit, Qt::Key_1, QStringLiteral("1"));
-            return list->widget();
-        });
-        cleared << BenchUi::millisecondsToFirstPaint([&] {
-            typeKey(edit, Qt::Key_Backspace, QString());
-            return list->widget();
-        });
+        typed << keystroke(Qt::Key_1, QStringLiteral("1")) << keystroke(Qt::Key_2, QStringLiteral("2"));
+        typeKey(edit, Qt::Key_A, QString(), Qt::ControlModifier);
+        cleared << keystroke(Qt::Key_Backspace, QString());
     }
     return {BenchUi::median(typed), BenchUi::median(cleared)};
 }
@@ -69,10 +72,11 @@ const UiMeasurement measurement("app and file lock searches", [](UiBenchContext&
     QTemporaryDir system;
     const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", QFile::encodeName(system.path()));
-    writeEntries(system.path() + QStringLiteral("/applications"));
 
     UiMeasurement::Result result;
-    {
+    for (const int installed : installedSizes) {
+        writeEntries(system.path() + QStringLiteral("/applications"), installed);
+        const QString picker = QStringLiteral("picker") + QString::number(installed);
         AppLockView screen(context.store, &context.window);
         screen.resize(660, 540);
         screen.show();
@@ -83,20 +87,21 @@ const UiMeasurement measurement("app and file lock searches", [](UiBenchContext&
                 add->click();
                 return screen.picker();
             });
-            AppPickerSheet* picker = screen.picker();
             if (i + 1 < samples) {
-                picker->reject();
+                screen.picker()->reject();
                 BenchUi::waitFor([&screen] { return !screen.picker(); });
             }
         }
-        result << qMakePair(QStringLiteral("picker_open_median_ms"), BenchUi::median(opened));
-        AppPickerSheet* picker = screen.picker();
-        const SearchTimes pickerTimes = searchTimes(picker->findChild<QLineEdit*>(QStringLiteral("searchEdit")),
-                                                    picker->findChild<CardList*>(QStringLiteral("appList")));
-        result << qMakePair(QStringLiteral("picker_search_median_ms"), pickerTimes.typed)
-               << qMakePair(QStringLiteral("picker_search_clear_median_ms"), pickerTimes.cleared);
-        picker->reject();
-
+        result << qMakePair(picker + QStringLiteral("_open_median_ms"), BenchUi::median(opened));
+        AppPickerSheet* sheet = screen.picker();
+        const SearchTimes pickerTimes = searchTimes(sheet->findChild<QLineEdit*>(QStringLiteral("searchEdit")),
+                                                    sheet->findChild<CardList*>(QStringLiteral("appList")));
+        result << qMakePair(picker + QStringLiteral("_search_median_ms"), pickerTimes.typed)
+               << qMakePair(picker + QStringLiteral("_search_clear_median_ms"), pickerTimes.cleared);
+        sheet->reject();
+        BenchUi::waitFor([&screen] { return !screen.picker(); });
+        if (installed != installedSizes[0])
+            continue;
         const SearchTimes appTimes = searchTimes(screen.findChild<QLineEdit*>(QStringLiteral("searchFieldEdit")),
                                                  screen.findChild<CardList*>(QStringLiteral("appCards")));
         result << qMakePair(QStringLiteral("app_lock_search_median_ms"), appTimes.typed)

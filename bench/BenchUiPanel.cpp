@@ -6,8 +6,9 @@
 
 #include "BenchCommand.h"
 
+#include "support/NoShellCommands.h"
+
 #include "ui/shell/MenuBarView.h"
-#include "ui/shell/ShellCommands.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayPanelWindow.h"
 
@@ -17,17 +18,8 @@ namespace {
 
 constexpr int runs = 20;
 
-// Nothing is clicked but the icon.
-class NoCommands : public ShellCommands {
-public:
-    void lockEverythingNow() override {}
-    void openMainWindow() override {}
-    void openSettings() override {}
-    void requestQuit() override {}
-};
-
 UiMeasurement::Result panel(UiBenchContext& context) {
-    NoCommands commands;
+    NoShellCommands commands; // nothing is clicked but the icon
     TrayPanelWindow window;
     window.setContent(new MenuBarView(context.store, commands));
     TrayIcon icon(context.store, commands, window);

@@ -58,9 +58,10 @@ inline bool click(QWidget* widget) {
             area->ensureWidgetVisible(widget, 0, 40);
             QCoreApplication::processEvents();
         }
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    // xdotool takes the screen's own pixels (more than the widgets' under QT_SCALE_FACTOR).
+    const QPointF centre = QPointF(widget->mapToGlobal(widget->rect().center())) * widget->devicePixelRatioF();
+    return xdotool({QStringLiteral("mousemove"), QString::number(qRound(centre.x())),
+                    QString::number(qRound(centre.y())), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Types plain ASCII text into the window that has the keyboard.

@@ -13,6 +13,8 @@ bool shows(const QWidget* widget) {
 QStringList cardIds(const CardList* list, const QString& prefix) {
     QStringList ids;
     for (int row = 0; list && row < list->builtCount(); ++row) {
+        if (list->cardAt(row)->isHidden())
+            continue;
         const QString name = list->cardAt(row)->objectName();
         ids << (name.startsWith(prefix) ? name.mid(prefix.size()) : name);
     }

@@ -21,7 +21,8 @@ template <typename T = QWidget> T* named(const QObject* parent, const QString& n
 // Whether `widget` exists and is seen whenever its window is shown.
 bool shows(const QWidget* widget);
 
-// The ids of the cards `list` holds, in order: the object names "<prefix><id>" without the prefix.
+// The ids of the cards `list` shows (those a search leaves), in order: the object names "<prefix><id>" without the
+// prefix.
 QStringList cardIds(const CardList* list, const QString& prefix);
 
 // The name assistive technology reads for `widget`.

@@ -44,7 +44,8 @@ QStringList shownNames(const FileLockView& view) {
     QStringList names;
     const auto* list = named<CardList>(&view, QStringLiteral("fileCards"));
     for (int row = 0; row < list->builtCount(); ++row)
-        names << named<QLabel>(list->cardAt(row), QStringLiteral("nameLabel"))->text();
+        if (!list->cardAt(row)->isHidden())
+            names << named<QLabel>(list->cardAt(row), QStringLiteral("nameLabel"))->text();
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include "store/VaultStore.h"
 #include "support/TestMain.h"
 #include "ui/models/LockedAppsModel.h"
+#include "ui/models/SearchFilterModel.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/CapsuleBadge.h"
 #include "ui/style/CardFrame.h"
@@ -57,6 +58,14 @@ struct Window {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 };
+
+// Cards that are labels with the app's name; `made` counts the cards built.
+CardList::MakeCard namedCards(int& made) {
+    return [&made](const QModelIndex& index) {
+        ++made;
+        return new QLabel(index.data(LockedAppsModel::NameRole).toString());
+    };
+}
 
 } // namespace
 
@@ -278,6 +287,77 @@ private Q_SLOTS:
         QVERIFY(label->toolTip().isEmpty());
     }
 
+    // A file name is cut in the middle and keeps its extension; a dot that starts no short extension is cut like
+    // any text.
+    void aFileNameKeepsItsExtension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("words") << QStringLiteral("Quarterly Report for the Board of Directors and Staff.pdf")
+                               << QStringLiteral(".pdf");
+        QTest::newRow("one run") << QString(60, QLatin1Char('W')) + QStringLiteral(".tar.gz") << QStringLiteral(".gz");
+        QTest::newRow("a path") << QStringLiteral("/usr/share/applications/org.example.Quarterly.Report.desktop")
+                                << QStringLiteral(".desktop");
+        QTest::newRow("no extension") << QStringLiteral("Quarterly Report for the Board of Directors and Staff")
+                                      << QStringLiteral("Staff");
+    }
+    void aFileNameKeepsItsExtension() {
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        auto* label = new ElidedLabel(name, TextStyles::system(12.5), &OmbrelBrand::primaryText);
+        label->setKeepsExtension(true);
+        const int width = label->fontMetrics().horizontalAdvance(name) / 2;
+        const QString drawn = label->elidedText(width);
+        QVERIFY2(drawn.endsWith(ending), qPrintable(drawn));
+        QVERIFY2(drawn.contains(QChar(0x2026)) && !drawn.startsWith(QChar(0x2026)), qPrintable(drawn));
+        QVERIFY(label->fontMetrics().horizontalAdvance(drawn) <= width);
+        QCOMPARE(label->elidedText(label->fontMetrics().horizontalAdvance(name)), name);
+        delete label;
+    }
+
+    // A query hides the cards of the rows it leaves out and clearing it shows them again, in model order: no card is
+    // built or deleted for a search, and a change of the model still reaches the filtered list.
+    void aCardListFiltersInPlace() {
+        VaultStore store;
+        QList<LockedApp> apps;
+        for (int i = 0; i < 40; ++i)
+            apps.append({QStringLiteral("org.example.") + QString::number(i),
+                         QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')), QString(), true, false});
+        store.setLockedApps(apps);
+        LockedAppsModel model(store);
+        SearchFilterModel filter({LockedAppsModel::NameRole});
+        filter.setSourceModel(&model);
+        int made = 0;
+        auto* list = new CardList;
+        list->setModel(&model, namedCards(made), {}, &filter);
+        Window window(list);
+        QTRY_VERIFY(list->isComplete());
+        const auto shown = [list] {
+            QStringList names;
+            for (int row = 0; row < list->builtCount(); ++row)
+                if (!list->cardAt(row)->isHidden())
+                    names << static_cast<QLabel*>(list->cardAt(row))->text();
+            return names;
+        };
+        QCOMPARE(made, 40);
+        filter.setQuery(QStringLiteral("3"));
+        QTRY_COMPARE(shown(), (QStringList{"App 03", "App 13", "App 23", "App 30", "App 31", "App 32", "App 33",
+                                           "App 34", "App 35", "App 36", "App 37", "App 38", "App 39"}));
+        filter.setQuery(QStringLiteral("app 1"));
+        QTRY_COMPARE(shown().size(), 10);
+        QCOMPARE(shown().first(), QStringLiteral("App 10"));
+        store.addLockedApp({QStringLiteral("org.example.new"), QStringLiteral("App 1a"), QString()});
+        QCOMPARE(made, 41);
+        QTRY_COMPARE(shown().size(), 11);
+        store.addLockedApp({QStringLiteral("org.example.other"), QStringLiteral("Other"), QString()});
+        QTRY_COMPARE(shown().size(), 11);
+        filter.setQuery(QString());
+        QTRY_COMPARE(shown().size(), 42);
+        QCOMPARE(shown().first(), QStringLiteral("App 00"));
+        QCOMPARE(made, 42);
+        for (int row = 0; row < list->builtCount(); ++row)
+            QVERIFY(list->isShown(row));
+    }
+
     void aSpinnerIsBusyWhileShown() {
         auto* spinner = new Spinner;
         QVERIFY(!spinner->isSpinning());
@@ -357,17 +437,11 @@ private Q_SLOTS:
         LockedAppsModel model(store);
         int made = 0;
         auto* list = new CardList;
-        list->setModel(
-            &model,
-            [&made](const QModelIndex& index) {
-                ++made;
-                return new QLabel(index.data(LockedAppsModel::NameRole).toString());
-            },
-            [](QWidget* card, const QModelIndex& index) {
-                static_cast<QLabel*>(card)->setText(
-                    index.data(LockedAppsModel::NameRole).toString() +
-                    (index.data(LockedAppsModel::FakeCrashRole).toBool() ? QStringLiteral(" (decoy)") : QString()));
-            });
+        list->setModel(&model, namedCards(made), [](QWidget* card, const QModelIndex& index) {
+            static_cast<QLabel*>(card)->setText(
+                index.data(LockedAppsModel::NameRole).toString() +
+                (index.data(LockedAppsModel::FakeCrashRole).toBool() ? QStringLiteral(" (decoy)") : QString()));
+        });
         // Before the first paint only the first cards exist; the rest follow in batches after it.
         QCOMPARE(list->builtCount(), CardList::firstBatch);
         Window window(list);

@@ -32,3 +32,7 @@ struct Shot {
     QSize size;
     Build build;
 };
+
+// The tray panel window over the context's store with the tab named `tab` ("appsTab", "filesTab", "vaultsTab")
+// chosen (shots_panel.cpp).
+QWidget* trayPanelShot(ShotContext& context, const char* tab);

@@ -1,5 +1,7 @@
-// quietkeep-screenshots OUTPUT_FOLDER [NAME…]: renders every registered shot (or those whose names contain one of
-// the NAMEs) offscreen, in the light and the dark appearance, to PNG files in OUTPUT_FOLDER.
+// quietkeep-screenshots [--large-font] OUTPUT_FOLDER [NAME…]: renders every registered shot (or those whose names
+// contain one of the NAMEs) offscreen, in the light and the dark appearance, to PNG files in OUTPUT_FOLDER. With
+// --large-font the fonts are 25 % larger than the layout (as under a larger desktop font), and the files are named
+// <name>-large-font-light.png and <name>-large-font-dark.png.
 #include "SampleState.h"
 #include "Shot.h"
 
@@ -43,7 +45,8 @@ bool allCardsBuilt(const QWidget* widget) {
 }
 
 // Renders one shot in one appearance; false when it could not be written.
-bool render(const Shot& shot, bool dark, const QString& root, const QString& output, QTextStream& log) {
+bool render(const Shot& shot, bool dark, const QString& suffix, const QString& root, const QString& output,
+            QTextStream& log) {
     static int run = 0;
     const QString data = root + QStringLiteral("/data-") + QString::number(++run);
     QDir().mkpath(data);
@@ -75,7 +78,7 @@ bool render(const Shot& shot, bool dark, const QString& root, const QString& out
     settle([shown] { return allCardsBuilt(shown); });
     settle([] { return false; }, 50);
     const QString file =
-        QDir(output).filePath(shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        QDir(output).filePath(shot.name + suffix + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     const bool saved = shown->grab().save(file);
     log << (saved ? "wrote " : "could not write ") << file << Qt::endl;
     host.reset();
@@ -97,6 +100,12 @@ const std::vector<Shot*>& Shot::all() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool largeFont = argc > 1 && qstrcmp(argv[1], "--large-font") == 0;
+    if (largeFont) {
+        // 120 dots per inch for fonts only: text grows by a quarter, the layout's pixels stay.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        qputenv("QT_FONT_DPI", "120");
+    }
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qk-screenshots-XXXXXX"));
     for (const char* folder : {"config", "cache", "runtime"}) {
         const QString path = root.filePath(QString::fromLatin1(folder));
@@ -113,13 +122,13 @@ int main(int argc, char** argv) {
     SampleState::prepareFolders(root.path());
 
     QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    app.setAttribute(Qt::AA_Use96Dpi, !largeFont);
     QApplication::setQuitOnLastWindowClosed(false);
     UserInterface::install();
     QTextStream log(stdout);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(largeFont ? 2 : 1);
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: quietkeep-screenshots OUTPUT_FOLDER [NAME...]\n";
+        QTextStream(stderr) << "usage: quietkeep-screenshots [--large-font] OUTPUT_FOLDER [NAME...]\n";
         return 2;
     }
     const QString output = args.takeFirst();
@@ -136,7 +145,10 @@ int main(int argc, char** argv) {
         if (!wanted)
             continue;
         for (const bool dark : {false, true})
-            failures += render(*shot, dark, root.path(), output, log) ? 0 : 1;
+            failures +=
+                render(*shot, dark, largeFont ? QStringLiteral("-large-font") : QString(), root.path(), output, log)
+                    ? 0
+                    : 1;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -19,13 +19,21 @@ public:
     void requestQuit() override {}
 };
 
-QWidget* panel(ShotContext& context, const char* tab) {
+} // namespace
+
+QWidget* trayPanelShot(ShotContext& context, const char* tab) {
     static NoCommands commands;
     auto* window = new TrayPanelWindow;
     auto* view = new MenuBarView(context.store, commands);
     view->findChild<QAbstractButton*>(QString::fromLatin1(tab))->click();
     window->setContent(view);
     return window;
+}
+
+namespace {
+
+QWidget* panel(ShotContext& context, const char* tab) {
+    return trayPanelShot(context, tab);
 }
 
 const Shot apps("panel-apps", QSize(), [](ShotContext& context) { return panel(context, "appsTab"); });

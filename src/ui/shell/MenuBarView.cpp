@@ -205,6 +205,7 @@ public:
         texts->setSpacing(1);
         m_name = new ElidedLabel(QString(), TextStyles::system(12.5, QFont::DemiBold), &OmbrelBrand::primaryText, this);
         m_name->setObjectName(QStringLiteral("nameLabel"));
+        m_name->setKeepsExtension(kind == MenuBarView::Tab::files);
         m_status = new ElidedLabel(QString(), TextStyles::system(10.5), &OmbrelBrand::mutedText, this);
         m_status->setObjectName(QStringLiteral("statusLabel"));
         texts->addWidget(m_name);
@@ -368,12 +369,15 @@ QWidget* MenuBarView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    m_title = TextStyles::label(QString(), TextStyles::system(13.5, QFont::Bold), &OmbrelBrand::primaryText, header);
+    m_title = new ElidedLabel(QString(), TextStyles::system(13.5, QFont::Bold), &OmbrelBrand::primaryText, header);
     m_title->setObjectName(QStringLiteral("guardTitle"));
-    m_subtitle = TextStyles::label(QString(), TextStyles::system(11), &OmbrelBrand::mutedText, header);
+    m_subtitle = new ElidedLabel(QString(), TextStyles::system(11), &OmbrelBrand::mutedText, header);
     m_subtitle->setObjectName(QStringLiteral("guardSubtitle"));
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
+    // Cut rather than pushing the switch out of the fixed-width panel under a large font.
+    for (ElidedLabel* label : {m_title, m_subtitle}) {
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        texts->addWidget(label);
+    }
     row->addLayout(texts);
     row->addStretch(1);
 

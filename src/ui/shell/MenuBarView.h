@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class ControlledSwitch;
+class ElidedLabel;
 class LockedAppsModel;
 class MenuCommandRow;
 class ProtectedFilesModel;
@@ -68,8 +69,8 @@ private:
     Tab m_tab = Tab::apps;
 
     QWidget* m_header = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
     ControlledSwitch* m_switch = nullptr;
     QList<MenuBarViewParts::TabButton*> m_tabs;
     QVBoxLayout* m_rowsLayout = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/style/Palette.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -46,14 +47,27 @@ void CardList::setPadding(int padding) {
     m_column->setContentsMargins(padding, padding, padding, padding);
 }
 
-void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard update) {
+void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard update, QAbstractProxyModel* filter) {
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
+    if (m_filter)
+        disconnect(m_filter, nullptr, this, nullptr);
+    Q_ASSERT(!filter || filter->sourceModel() == model);
     m_model = model;
+    m_filter = filter;
     m_make = std::move(make);
     m_update = std::move(update);
     if (model) {
+        // The filter has followed a change of the model before the cards do; until then its rows and the cards'
+        // differ, and the cards follow the filter once they have followed the model.
+        const auto changing = [this] { m_modelChanging = true; };
+        for (auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+            connect(model, signal, this, changing);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            rowsChanged();
             if (parent.isValid() || first > builtCount())
                 return buildLater();
             beginBurst();
@@ -61,6 +75,7 @@ void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard upd
                 place(row, makeCard(row));
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            rowsChanged();
             if (parent.isValid() || first >= builtCount())
                 return;
             beginBurst();
@@ -84,11 +99,63 @@ void CardList::setModel(QAbstractItemModel* model, MakeCard make, UpdateCard upd
         connect(model, &QAbstractItemModel::layoutChanged, this, &CardList::rebuild);
         connect(model, &QAbstractItemModel::rowsMoved, this, &CardList::rebuild);
     }
+    if (filter)
+        followFilter();
     rebuild();
+}
+
+void CardList::followFilter() {
+    const auto refilter = [this] {
+        if (!m_modelChanging)
+            showFiltered();
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_filter, signal, this, refilter);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, refilter);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, refilter);
 }
 
 bool CardList::isComplete() const {
     return !m_model || builtCount() >= m_model->rowCount();
+}
+
+bool CardList::isShown(int row) const {
+    return !m_filter || m_filter->mapFromSource(m_model->index(row, 0)).isValid();
+}
+
+// Shows the cards of the rows the filter keeps and hides the others, as far as the first few cards it keeps at once
+// and the rest in batches on the next turns of the event loop (as cards are built); only cards whose state changes
+// are touched.
+void CardList::showFiltered() {
+    int kept = 0;
+    int row = 0;
+    for (; row < builtCount() && kept < firstBatch; ++row)
+        kept += applyFilter(row) ? 1 : 0;
+    m_filterFrom = row;
+    filterLater();
+}
+
+bool CardList::applyFilter(int row) {
+    QWidget* card = m_cards.at(row);
+    const bool shown = isShown(row);
+    if (card->isHidden() == shown) {
+        beginBurst();
+        card->setVisible(shown);
+    }
+    return shown;
+}
+
+void CardList::filterLater() {
+    if (m_filterFrom >= builtCount() || m_filterPending)
+        return;
+    m_filterPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_filterPending = false;
+        const int end = qMin(builtCount(), m_filterFrom + laterBatch);
+        for (; m_filterFrom < end; ++m_filterFrom)
+            applyFilter(m_filterFrom);
+        filterLater();
+    });
 }
 
 // Cards change in bursts (a search removes and inserts many runs of rows, a batch adds many cards): the column is
@@ -113,11 +180,12 @@ void CardList::endBurst() {
     m_column->activate();
 }
 
-// A new card at `row`, shown at once: shown later, each card would lay out the whole column again.
+// A new card at `row`, shown at once (when the filter keeps it): shown later, each card would lay out the whole
+// column again.
 void CardList::place(int row, QWidget* card) {
     m_cards.insert(row, card);
     m_column->insertWidget(row, card);
-    card->show();
+    card->setVisible(isShown(row));
 }
 
 // Out of the list at once, deleted later: the change may come from a click on one of the card's own buttons (a
@@ -136,7 +204,14 @@ QWidget* CardList::makeCard(int row) {
     return card;
 }
 
+// The cards follow a change of the model's rows: the filter's later batches start again from the top.
+void CardList::rowsChanged() {
+    m_modelChanging = false;
+    m_filterFrom = 0;
+}
+
 void CardList::rebuild() {
+    rowsChanged();
     beginBurst();
     for (QWidget* card : std::as_const(m_cards))
         discard(card);

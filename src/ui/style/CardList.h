@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QAbstractProxyModel;
 class QVBoxLayout;
 
 // The scrolling list of cards of a screen: one card widget per row of a model, in a column with `spacing`
@@ -17,6 +18,9 @@ class QVBoxLayout;
 //
 // Cards are built lazily: the first few at once, the rest in small batches after the list has first been painted,
 // so a long list shows at once.
+//
+// A search filters in place: with a `filter` (a proxy over the same model) every row keeps its card, and the cards
+// of the rows the filter leaves out are hidden, so a keystroke or a cleared query builds no card.
 class CardList : public QScrollArea {
     Q_OBJECT
 public:
@@ -30,13 +34,17 @@ public:
 
     void setSpacing(int spacing);
     void setPadding(int padding);
-    void setModel(QAbstractItemModel* model, MakeCard make, UpdateCard update = {});
+    // `filter`, when given, has `model` as its source model already (so it follows a change of the model first).
+    void setModel(QAbstractItemModel* model, MakeCard make, UpdateCard update = {},
+                  QAbstractProxyModel* filter = nullptr);
     QAbstractItemModel* model() const { return m_model; }
 
-    // The card of `row`; nullptr while it is not built yet.
+    // The card of `row` of the model; nullptr while it is not built yet.
     QWidget* cardAt(int row) const { return m_cards.value(row); }
     int builtCount() const { return int(m_cards.size()); }
     bool isComplete() const;
+    // Whether the filter keeps `row` (every row without a filter).
+    bool isShown(int row) const;
 
 Q_SIGNALS:
     // Every row has its card.
@@ -56,8 +64,14 @@ private:
     void discard(QWidget* card);
     void beginBurst();
     void endBurst();
+    void followFilter();
+    void rowsChanged();
+    void showFiltered();
+    bool applyFilter(int row);
+    void filterLater();
 
     QPointer<QAbstractItemModel> m_model;
+    QPointer<QAbstractProxyModel> m_filter;
     QPointer<QWidget> m_burstWindow; // watched for its paint while the column waits to be laid out
     MakeCard m_make;
     UpdateCard m_update;
@@ -66,4 +80,7 @@ private:
     QList<QWidget*> m_cards;
     bool m_painted = false;
     bool m_batchPending = false;
+    bool m_modelChanging = false; // between the model's "about to" signal and the cards following the change
+    int m_filterFrom = 0;         // the cards from this row follow the filter in later batches
+    bool m_filterPending = false;
 };

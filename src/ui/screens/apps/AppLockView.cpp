@@ -10,6 +10,7 @@
 #include "ui/style/CardFrame.h"
 #include "ui/style/CardList.h"
 #include "ui/style/ControlledSwitch.h"
+#include "ui/style/ElidedLabel.h"
 #include "ui/style/EmptyStateView.h"
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
@@ -46,8 +47,9 @@ public:
         texts->setSpacing(3);
         auto* line1 = new QHBoxLayout;
         line1->setSpacing(6);
-        m_name = TextStyles::label(app.name, TextStyles::font(TextStyles::Style::body, QFont::DemiBold),
-                                   &OmbrelBrand::primaryText, this);
+        m_name = new ElidedLabel(app.name, TextStyles::font(TextStyles::Style::body, QFont::DemiBold),
+                                 &OmbrelBrand::primaryText, this);
+        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_name->setObjectName(QStringLiteral("nameLabel"));
         line1->addWidget(m_name);
         m_badge =
@@ -60,13 +62,14 @@ public:
         auto* line2 = new QHBoxLayout;
         line2->setSpacing(6);
         const QFont caption = TextStyles::font(TextStyles::Style::caption);
-        m_status = TextStyles::label(QString(), caption, ColorRef(), this);
+        // The status keeps its width while the identifier gives way.
+        m_status = new ElidedLabel(QString(), caption, ColorRef(), this);
+        m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_status->setObjectName(QStringLiteral("statusLabel"));
         line2->addWidget(m_status);
-        m_idLabel = TextStyles::label(QStringLiteral("• ") + app.id, caption, &OmbrelBrand::subtleText, this);
+        m_idLabel = new ElidedLabel(QStringLiteral("• ") + app.id, caption, &OmbrelBrand::subtleText, this);
         m_idLabel->setObjectName(QStringLiteral("idLabel"));
-        line2->addWidget(m_idLabel);
-        line2->addStretch(1);
+        line2->addWidget(m_idLabel, 1);
         texts->addLayout(line2);
         row->addLayout(texts, 1);
 
@@ -122,10 +125,10 @@ public:
 private:
     LockedApp m_app;
     AppIconView* m_icon;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     CapsuleBadge* m_badge;
-    QLabel* m_status;
-    QLabel* m_idLabel;
+    ElidedLabel* m_status;
+    ElidedLabel* m_idLabel;
     KitButton* m_lockNow;
     KitButton* m_fakeCrash;
     ControlledSwitch* m_protection;
@@ -163,8 +166,8 @@ AppLockView::AppLockView(VaultStore& store, QWidget* parent)
     m_cards = new CardList(this);
     m_cards->setObjectName(QStringLiteral("appCards"));
     m_cards->setModel(
-        m_filter, [this](const QModelIndex& index) { return makeCard(index); },
-        [this](QWidget* card, const QModelIndex& index) { updateCard(card, index); });
+        m_apps, [this](const QModelIndex& index) { return makeCard(index); },
+        [this](QWidget* card, const QModelIndex& index) { updateCard(card, index); }, m_filter);
     column->addWidget(m_cards, 1);
 
     m_empty = new EmptyStateView(QStringLiteral("lock.shield"), QStringLiteral("No Locked Apps Yet"), QString(), this);
@@ -238,14 +241,14 @@ void AppLockView::removeApp(const LockedApp& app) {
 }
 
 QWidget* AppLockView::makeCard(const QModelIndex& index) {
-    auto* card = new AppCard(*this, m_apps->record(m_filter->mapToSource(index).row()));
+    auto* card = new AppCard(*this, m_apps->record(index.row()));
     updateCard(card, index);
     return card;
 }
 
 void AppLockView::updateCard(QWidget* card, const QModelIndex& index) {
     const QVariant remaining = index.data(LockedAppsModel::RemainingTextRole);
-    static_cast<AppCard*>(card)->showApp(m_apps->record(m_filter->mapToSource(index).row()),
+    static_cast<AppCard*>(card)->showApp(m_apps->record(index.row()),
                                          index.data(LockedAppsModel::IsUnlockedRole).toBool(),
                                          remaining.isNull() ? std::nullopt : std::optional(remaining.toString()));
 }

@@ -70,7 +70,8 @@ AppPickerSheet::AppPickerSheet(VaultStore& store, QWidget* parent)
     m_list->setPadding(6);
     m_list->setSpacing(0);
     m_list->setMinimumSize(smallestList);
-    m_list->setModel(m_filter, [this](const QModelIndex& index) { return makeRow(index); });
+    m_list->setModel(
+        m_apps, [this](const QModelIndex& index) { return makeRow(index); }, {}, m_filter);
     column->addWidget(m_list, 1);
 
     connect(m_search, &QLineEdit::textChanged, m_filter, &SearchFilterModel::setQuery);
@@ -91,7 +92,7 @@ void AppPickerSheet::done(int result) {
 }
 
 QWidget* AppPickerSheet::makeRow(const QModelIndex& index) {
-    const InstalledAppInfo app = m_apps->record(m_filter->mapToSource(index).row());
+    const InstalledAppInfo app = m_apps->record(index.row());
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("appRow-") + app.id);
     auto* layout = new QHBoxLayout(row);
@@ -102,12 +103,13 @@ QWidget* AppPickerSheet::makeRow(const QModelIndex& index) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = TextStyles::label(app.name, TextStyles::font(TextStyles::Style::body), &OmbrelBrand::primaryText, row);
+    auto* name = new ElidedLabel(app.name, TextStyles::font(TextStyles::Style::body), &OmbrelBrand::primaryText, row);
     name->setObjectName(QStringLiteral("nameLabel"));
     texts->addWidget(name);
     auto* path =
         new ElidedLabel(app.path, TextStyles::font(TextStyles::Style::caption2), &SystemColors::secondaryLabel, row);
     path->setObjectName(QStringLiteral("pathLabel"));
+    path->setKeepsExtension(true);
     texts->addWidget(path);
     layout->addLayout(texts, 1);
 

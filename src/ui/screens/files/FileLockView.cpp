@@ -62,6 +62,8 @@ public:
         row->addWidget(m_symbol);
         m_text = TextStyles::label(idleDropText, TextStyles::system(12, QFont::Medium), &OmbrelBrand::mutedText, this);
         m_text->setObjectName(QStringLiteral("dropZoneText"));
+        // A narrow window or a large font wraps the sentence rather than cutting it.
+        m_text->setWordWrap(true);
         row->addWidget(m_text, 1);
         auto* badge =
             new CapsuleBadge(QStringLiteral("AES-256"), TextStyles::system(10, QFont::Bold), QMargins(7, 3, 7, 3),
@@ -101,14 +103,17 @@ public:
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        m_name = TextStyles::label(item.originalName, TextStyles::font(TextStyles::Style::body, QFont::DemiBold),
-                                   &OmbrelBrand::primaryText, this);
+        m_name = new ElidedLabel(item.originalName, TextStyles::font(TextStyles::Style::body, QFont::DemiBold),
+                                 &OmbrelBrand::primaryText, this);
         m_name->setObjectName(QStringLiteral("nameLabel"));
+        m_name->setKeepsExtension(true);
         texts->addWidget(m_name);
         auto* line2 = new QHBoxLayout;
         line2->setSpacing(6);
         const QFont caption = TextStyles::font(TextStyles::Style::caption);
-        m_state = TextStyles::label(QString(), caption, ColorRef(), this);
+        // The state keeps its width while the folder gives way.
+        m_state = new ElidedLabel(QString(), caption, ColorRef(), this);
+        m_state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_state->setObjectName(QStringLiteral("stateLabel"));
         line2->addWidget(m_state);
         m_location = new ElidedLabel(QString(), caption, &OmbrelBrand::subtleText, this);
@@ -172,8 +177,8 @@ private:
 
     ProtectedFileItem m_item;
     SymbolView* m_icon;
-    QLabel* m_name;
-    QLabel* m_state;
+    ElidedLabel* m_name;
+    ElidedLabel* m_state;
     ElidedLabel* m_location;
     Spinner* m_spinner;
     KitButton* m_reveal;
@@ -220,8 +225,8 @@ FileLockView::FileLockView(VaultStore& store, QWidget* parent)
     m_cards = new CardList(this);
     m_cards->setObjectName(QStringLiteral("fileCards"));
     m_cards->setModel(
-        m_filter, [this](const QModelIndex& index) { return makeCard(index); },
-        [this](QWidget* card, const QModelIndex& index) { updateCard(card, index); });
+        m_files, [this](const QModelIndex& index) { return makeCard(index); },
+        [this](QWidget* card, const QModelIndex& index) { updateCard(card, index); }, m_filter);
     column->addWidget(m_cards, 1);
 
     m_empty = new EmptyStateView(
@@ -297,12 +302,12 @@ void FileLockView::dropEvent(QDropEvent* event) {
 }
 
 QWidget* FileLockView::makeCard(const QModelIndex& index) {
-    auto* card = new FileCard(*this, m_files->record(m_filter->mapToSource(index).row()));
+    auto* card = new FileCard(*this, m_files->record(index.row()));
     updateCard(card, index);
     return card;
 }
 
 void FileLockView::updateCard(QWidget* card, const QModelIndex& index) {
-    static_cast<FileCard*>(card)->showItem(m_files->record(m_filter->mapToSource(index).row()),
+    static_cast<FileCard*>(card)->showItem(m_files->record(index.row()),
                                            index.data(ProtectedFilesModel::IsBusyRole).toBool());
 }

@@ -1,6 +1,7 @@
 #include "ui/screens/vaults/VaultCard.h"
 
 #include "records/Text.h"
+#include "ui/style/ElidedLabel.h"
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/Spinner.h"
@@ -30,20 +31,23 @@ VaultCard::VaultCard(QWidget* parent) : CardFrame(13, parent) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     m_name =
-        TextStyles::label(QString(), TextStyles::font(Style::body, QFont::DemiBold), &OmbrelBrand::primaryText, this);
+        new ElidedLabel(QString(), TextStyles::font(Style::body, QFont::DemiBold), &OmbrelBrand::primaryText, this);
     m_name->setObjectName(QStringLiteral("nameLabel"));
     texts->addWidget(m_name);
     auto* details = new QHBoxLayout;
     details->setSpacing(8);
     const QFont caption = TextStyles::font(Style::caption);
-    m_stateText = TextStyles::label(QString(), caption, &OmbrelBrand::mutedText, this);
+    m_stateText = new ElidedLabel(QString(), caption, &OmbrelBrand::mutedText, this);
     m_stateText->setObjectName(QStringLiteral("stateLabel"));
-    m_capacity = TextStyles::label(QString(), caption, &OmbrelBrand::subtleText, this);
+    m_capacity = new ElidedLabel(QString(), caption, &OmbrelBrand::subtleText, this);
     m_capacity->setObjectName(QStringLiteral("capacityLabel"));
-    m_usage = TextStyles::label(QString(), caption, &OmbrelBrand::subtleText, this);
+    m_usage = new ElidedLabel(QString(), caption, &OmbrelBrand::subtleText, this);
     m_usage->setObjectName(QStringLiteral("usageLabel"));
-    for (QLabel* label : {m_stateText, m_capacity, m_usage})
+    // Each asks for its whole text and gives way when the card is narrow.
+    for (ElidedLabel* label : {m_stateText, m_capacity, m_usage}) {
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         details->addWidget(label);
+    }
     details->addStretch(1);
     texts->addLayout(details);
     row->addLayout(texts, 1);

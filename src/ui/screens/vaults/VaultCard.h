@@ -5,8 +5,8 @@
 
 #include <optional>
 
+class ElidedLabel;
 class KitButton;
-class QLabel;
 class Spinner;
 class SymbolView;
 
@@ -39,10 +39,10 @@ Q_SIGNALS:
 private:
     State m_state;
     SymbolView* m_icon;
-    QLabel* m_name;
-    QLabel* m_stateText;
-    QLabel* m_capacity;
-    QLabel* m_usage;
+    ElidedLabel* m_name;
+    ElidedLabel* m_stateText;
+    ElidedLabel* m_capacity;
+    ElidedLabel* m_usage;
     Spinner* m_spinner;
     KitButton* m_unlock;
     KitButton* m_open;

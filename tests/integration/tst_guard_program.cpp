@@ -24,7 +24,8 @@ const QString pin = QStringLiteral("2468");
 class Logo {
 public:
     Logo() {
-        m_process.start(QStringLiteral("/usr/bin/xlogo"), {QStringLiteral("-geometry"), QStringLiteral("200x200+80+80")});
+        m_process.start(QStringLiteral("/usr/bin/xlogo"),
+                        {QStringLiteral("-geometry"), QStringLiteral("200x200+80+80")});
     }
     ~Logo() {
         if (pid() > 0)
@@ -41,8 +42,8 @@ private:
 
 // The program's visible windows and where they are on the screen.
 QHash<quint32, QRect> visibleWindows(const ProgramRun& program) {
-    const QString found = X11Test::xdotoolOutput(
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(program.pid())});
+    const QString found = X11Test::xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--pid"), QString::number(program.pid())});
     QHash<quint32, QRect> windows;
     for (const QString& window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QHash<QString, int> values; // X, Y, WIDTH, HEIGHT
@@ -51,9 +52,9 @@ QHash<quint32, QRect> visibleWindows(const ProgramRun& program) {
         for (const QString& line : geometry.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
         if (!values.isEmpty())
-            windows.insert(window.toUInt(), QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                                                  values.value(QStringLiteral("WIDTH")),
-                                                  values.value(QStringLiteral("HEIGHT"))));
+            windows.insert(window.toUInt(),
+                           QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT"))));
     }
     return windows;
 }
@@ -110,8 +111,7 @@ private Q_SLOTS:
 
     void aLockedAppEndingUnderItsPromptUnlocksNothing() {
         const QString home = TestEnvironment::freshDataHome();
-        X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), logo,
-                                   {"Name=Logo", "Exec=/usr/bin/xlogo"});
+        X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), logo, {"Name=Logo", "Exec=/usr/bin/xlogo"});
         {
             VaultStore store; // the program's state: Logo locked, asked for by PIN
             store.setUseTouchID(false);

@@ -330,6 +330,60 @@ private Q_SLOTS:
         QCOMPARE(store().statusBanner(), std::nullopt);
     }
 
+    // Quietkeep's own data is never sealed, however it is reached: refused before anything is read, the item and
+    // the keystore unchanged, no key made, and the items sealed before still open.
+    void quietkeepsOwnDataIsNeverSealed_data() {
+        QTest::addColumn<QString>("item");   // "@data": the data folder, "@home": XDG_DATA_HOME, "@runtime": the
+                                             // runtime folder, "@runtimedir": XDG_RUNTIME_DIR, "@root": the home of
+                                             // this run, "@link": this case's link to XDG_DATA_HOME
+        QTest::addColumn<QString>("banner"); // "%1": the item's path
+        const QString keys = QStringLiteral("Quietkeep keeps its keys in this folder, so it cannot be sealed.");
+        QTest::newRow("the keystore") << "@data/.keystore.enc" << keys;
+        QTest::newRow("the state file's folder") << "@data" << keys;
+        QTest::newRow("a folder above it") << "@home" << keys;
+        QTest::newRow("the home folder") << "@root" << keys;
+        QTest::newRow("through a link") << "@link/Ombrelian/Quietkeep" << keys;
+        QTest::newRow("the runtime folder") << "@runtime" << keys;
+        QTest::newRow("the folder above the runtime folder") << "@runtimedir" << keys;
+        QTest::newRow("a file in the runtime folder")
+            << "@runtime/notes.txt"
+            << "Items in Quietkeep's runtime folder, where vaults are mounted, cannot be sealed: %1";
+    }
+    void quietkeepsOwnDataIsNeverSealed() {
+        QFETCH(QString, item);
+        QFETCH(QString, banner);
+        const ProtectedFileItem first = protect("first.txt", "sealed before");
+        const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        QVERIFY(QDir().mkpath(runtime + QStringLiteral("/Quietkeep")));
+        writeFile(runtime + QStringLiteral("/Quietkeep/notes.txt"), "runtime");
+        QVERIFY(QFile::link(qEnvironmentVariable("XDG_DATA_HOME"), path("link")));
+        item.replace(QStringLiteral("@data"),
+                     qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Ombrelian/Quietkeep"))
+            .replace(QStringLiteral("@home"), qEnvironmentVariable("XDG_DATA_HOME"))
+            .replace(QStringLiteral("@runtimedir"), runtime)
+            .replace(QStringLiteral("@runtime"), runtime + QStringLiteral("/Quietkeep"))
+            .replace(QStringLiteral("@root"), TestEnvironment::root())
+            .replace(QStringLiteral("@link"), path("link"));
+        const QString keystore = OmbrelKeychain::keystorePath();
+        const QByteArray keys = readFile(keystore);
+        QVERIFY(!keys.isEmpty());
+        const auto contentOf = [](const QString& at) {
+            return QFileInfo(at).isDir() ? treeOf(at) : QMap<QString, QByteArray>{{at, readFile(at)}};
+        };
+        const auto tree = contentOf(item);
+        const QList<AuditEvent> events = store().events();
+
+        awaitTask(store().protectFileOrFolder(QUrl::fromLocalFile(item)));
+        QCOMPARE(store().statusBanner(), banner.arg(item));
+        QCOMPARE(contentOf(item), tree);
+        QVERIFY(!QFileInfo::exists(item + QStringLiteral(".qkeep")));
+        QCOMPARE(readFile(keystore), keys);
+        QCOMPARE(store().protectedFiles(), QList<ProtectedFileItem>{first});
+        QCOMPARE(store().events().size(), events.size());
+        unlockWithPassword(first);
+        QCOMPARE(readFile(path("first.txt")), QByteArray("sealed before"));
+    }
+
     void unknownContainers_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("legacy") << QByteArray("QKP1\x01" + QByteArray(60, 'x'));

@@ -246,16 +246,20 @@ private Q_SLOTS:
         QCOMPARE(readFile(path("Known.txt")), QByteArray("content"));
 
         // Once it is opened, neither its own container's place nor a copy of the container changes anything:
-        // the record keeps pointing at the plain item. No prompt appears (the queued cancel stays unused).
+        // the record keeps pointing at the plain item, and the banner says where it is open. No prompt appears
+        // (the queued cancel stays unused).
         const ProtectedFileItem opened = record();
         AuthTestSupport::cancelNextAuthDialog();
         for (const char* name : {"Known.txt.qkeep", "Copy of Known.txt.qkeep"}) {
+            store().setStatusBanner(std::nullopt);
             awaitTask(store().handleOpenQkeepURL(QUrl::fromLocalFile(path(name))));
             QCOMPARE(record(), opened);
+            QCOMPARE(store().statusBanner(),
+                     QStringLiteral("Known.txt is already unlocked at %1.").arg(path("Known.txt")));
         }
         QCOMPARE(AuthTestSupport::queuedActions(), 1);
-        QCOMPARE(store().statusBanner(), std::nullopt);
         QCOMPARE(m_opened.size(), 1);
+        QVERIFY(QFileInfo::exists(path("Copy of Known.txt.qkeep")));
     }
 
     void renamedContainerFollowsItsNewName_data() {

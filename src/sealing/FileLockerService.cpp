@@ -183,13 +183,15 @@ SharedSecret passphraseForOpening(const QUuid& id) {
 }
 
 // Runs an archiver to its end. `input` and `output` (or -1) become its standard input and output; the runner
-// closes them. `folder` becomes its working folder. A non-zero exit gives archiveFailed with everything the tool
-// wrote to standard error.
-QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, int output, int folder) {
+// closes them. Without `input`, `inputBytes` (when given) are written to its standard input. `folder` becomes its
+// working folder. A non-zero exit gives archiveFailed with everything the tool wrote to standard error.
+QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, int output, int folder,
+                         std::optional<QByteArray> inputBytes = std::nullopt) {
     ToolRunner::Request request;
     request.executable = std::move(executable);
     request.arguments = std::move(arguments);
     request.captureStandardOutput = false;
+    request.standardInput = std::move(inputBytes);
     request.standardInputDescriptor = input;
     request.standardOutputDescriptor = output;
     request.workingFolderDescriptor = folder;
@@ -298,9 +300,13 @@ QCoro::Task<> sealFolder(std::shared_ptr<FolderToSeal> folder, QString path, QSt
     });
     std::exception_ptr toolError;
     try {
-        // Inside the held parent; "--" keeps a name such as "--add-file=x" or "-Cx" from being read as an option.
-        const QStringList arguments{QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("--"), nameOf(path)};
-        co_await runProcess(tarTool, arguments, -1, writeEnd.release(), folder->parent->fd());
+        // Inside the held parent. The name comes as a file list on standard input, taken literally: not on the
+        // command line, which every local user can read, and never read as an option ("--add-file=x", "-Cx").
+        const QStringList arguments{QStringLiteral("--null"), QStringLiteral("--verbatim-files-from"),
+                                    QStringLiteral("-cf"),    QStringLiteral("-"),
+                                    QStringLiteral("-T"),     QStringLiteral("-")};
+        const std::optional<QByteArray> fileList = folder->name + '\0';
+        co_await runProcess(tarTool, arguments, -1, writeEnd.release(), folder->parent->fd(), fileList);
     } catch (...) {
         toolError = std::current_exception();
     }

@@ -285,6 +285,60 @@ private Q_SLOTS:
         QVERIFY(!readFile(VaultStore::stateFilePath()).contains(uuidText(vault.id).toUtf8()));
     }
 
+    // Sealing never takes a live mount, nor a folder that a volume is mounted in: its removal would empty the
+    // volume and leave the only copy elsewhere. Everything stays as it was and the vault stays mounted.
+    void sealingNeverTakesAMountedVolume_data() {
+        QTest::addColumn<QString>("item");   // "@mount": the vault's mount point; "@holder": a folder of the user's
+                                             // with a volume mounted at "@holder/usb"
+        QTest::addColumn<QString>("banner"); // "%1": the item; "%2": the volume in the folder
+        QTest::newRow("the vault's mount point") << "@mount"
+                                                 << "A mounted volume cannot be sealed; eject it first: %1";
+        QTest::newRow("a file in the vault")
+            << "@mount/ledger.txt"
+            << "Items in Quietkeep's runtime folder, where vaults are mounted, cannot be sealed: %1";
+        QTest::newRow("another volume") << "@holder/usb"
+                                        << "A mounted volume cannot be sealed; eject it first: %1";
+        QTest::newRow("a folder holding a volume")
+            << "@holder"
+            << "A folder that holds a mounted volume cannot be sealed; eject the volume first: %2";
+    }
+    void sealingNeverTakesAMountedVolume() {
+        QFETCH(QString, item);
+        QFETCH(QString, banner);
+        VaultStore store;
+        awaitTask(store.createVault(QStringLiteral("Mounted"), 1, {}));
+        const EncryptedVault vault = store.vaults().first();
+        const QString mountPoint = store.mountedVaults().value(vault.id);
+        QVERIFY(writeFile(mountPoint + QStringLiteral("/ledger.txt"), "figures"));
+        const QString holder = TestEnvironment::root() + QStringLiteral("/holder-") + uuidText(QUuid::createUuid());
+        const QString volume = holder + QStringLiteral("/usb");
+        QVERIFY(QDir().mkpath(volume));
+        QVERIFY(writeFile(holder + QStringLiteral("/notes.txt"), "notes"));
+        QCOMPARE(VaultTest::runTool({"create", "-size", "1g", "-stdinpass", "-volname", "Stick",
+                                     holder + QStringLiteral("-stick.sparsebundle")},
+                                    QByteArray("x\n"))
+                     .exitCode,
+                 0);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/gocryptfs",
+                                       {"-q", "--", holder + QStringLiteral("-stick.sparsebundle/data"), volume},
+                                       "x\n"),
+                 0);
+        QVERIFY(writeFile(volume + QStringLiteral("/keep.txt"), "keep"));
+        item.replace(QStringLiteral("@mount"), mountPoint).replace(QStringLiteral("@holder"), holder);
+
+        awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(item)));
+        QCOMPARE(store.statusBanner().value_or(QString()),
+                 banner.replace(QStringLiteral("%1"), item).replace(QStringLiteral("%2"), volume));
+        QVERIFY(store.protectedFiles().isEmpty());
+        QVERIFY(!QFileInfo::exists(item + QStringLiteral(".qkeep")));
+        QCOMPARE(readFile(mountPoint + QStringLiteral("/ledger.txt")), QByteArray("figures"));
+        QCOMPARE(readFile(holder + QStringLiteral("/notes.txt")), QByteArray("notes"));
+        QCOMPARE(readFile(volume + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        QVERIFY(attachedBySystem(vault.bundlePath));
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "--", volume}), 0);
+        awaitTask(store.lockVault(vault));
+    }
+
     // Something mounted inside the bundle stops the removal; what lies in that mount is not touched.
     void deleteThatCannotRemoveKeepsTheRecord() {
         VaultStore store;

@@ -1,6 +1,7 @@
 // Folder vaults in the store: the vault list, the mount table, mount times and the busy set.
 #include "store/VaultStore.h"
 
+#include "base/AppPaths.h"
 #include "platform/UrlOpener.h"
 #include "secrets/BiometricAuth.h"
 #include "secrets/PINManager.h"
@@ -175,13 +176,18 @@ QCoro::Task<> VaultStore::refreshMountedVaults() {
     const QHash<QString, QString> attached = co_await FolderVaultService::mountedVaultPaths();
     if (!self)
         co_return;
+    // Compared with every link resolved on both sides: a link anywhere in the data folder's path must not make a
+    // mounted vault look locked.
+    QHash<QString, QString> byCanonicalPath;
+    for (auto image = attached.constBegin(); image != attached.constEnd(); ++image)
+        byCanonicalPath.insert(AppPaths::canonicalPath(image.key()), image.value());
     QHash<QUuid, QString> mounted;
     for (const EncryptedVault& vault : m_vaults) {
-        auto found = attached.constFind(QDir::cleanPath(vault.bundlePath));
-        if (found == attached.constEnd())
-            found = attached.constFind(vault.bundlePath);
-        if (found != attached.constEnd())
-            mounted.insert(vault.id, *found);
+        const QString canonical = AppPaths::canonicalPath(vault.bundlePath);
+        if (byCanonicalPath.contains(canonical))
+            mounted.insert(vault.id, byCanonicalPath.value(canonical));
+        else if (attached.contains(vault.bundlePath))
+            mounted.insert(vault.id, attached.value(vault.bundlePath));
     }
     setMountedVaults(mounted);
 }

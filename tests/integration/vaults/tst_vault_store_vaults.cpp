@@ -220,6 +220,32 @@ private Q_SLOTS:
         QVERIFY(store.mountedVaults().isEmpty());
     }
 
+    // A link in the data folder's path: the tool names the bundle by its resolved path, the record keeps the path
+    // through the link; the vault stays mounted for every refresh and a later start, and can be locked.
+    void aLinkedDataFolderKeepsItsVaultsMounted() {
+        const QString real = TestEnvironment::root() + QStringLiteral("/real-") + uuidText(QUuid::createUuid());
+        const QString link = TestEnvironment::root() + QStringLiteral("/linked-") + uuidText(QUuid::createUuid());
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, link));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(link));
+        QHash<QUuid, QString> expected;
+        {
+            VaultStore first;
+            awaitTask(first.createVault(QStringLiteral("Linked"), 1, {}));
+            QVERIFY(first.vaults().first().bundlePath.startsWith(link));
+            expected = first.mountedVaults();
+            QCOMPARE(expected.size(), 1);
+            awaitTask(first.refreshMountedVaults());
+            QCOMPARE(first.mountedVaults(), expected);
+        }
+        VaultStore second;
+        QTRY_COMPARE(second.mountedVaults(), expected);
+        const EncryptedVault vault = second.vaults().first();
+        awaitTask(second.lockVault(vault));
+        QVERIFY(second.mountedVaults().isEmpty());
+        QVERIFY(!attachedBySystem(QFileInfo(vault.bundlePath).canonicalFilePath()));
+    }
+
     void initialiserRefreshesTheMountTable() {
         QHash<QUuid, QString> expected;
         {

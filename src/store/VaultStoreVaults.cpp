@@ -79,7 +79,9 @@ QCoro::Task<> VaultStore::createVault(QString name, qint64 maxSizeGB, QString cu
     setVaults(vaults);
     saveState();
 
-    // A failed first mount reaches the caller; the vault stays listed, locked.
+    // A failed first mount reaches the caller; the vault stays listed, locked. Busy while it mounts, so that it is
+    // not deleted under the mount.
+    const BusyVault busy(this, vault.id);
     const QString mountPoint = co_await FolderVaultService::mountVault(vault);
     if (!self || !listed(m_vaults, vault.id))
         co_return;
@@ -150,6 +152,12 @@ QCoro::Task<> VaultStore::lockVault(EncryptedVault vault) {
 }
 
 QCoro::Task<> VaultStore::deleteVault(EncryptedVault vault) {
+    // A mount being made would outlive the record, with no way left to eject it.
+    if (m_busyVaultIDs.contains(vault.id)) {
+        setStatusBanner(QStringLiteral("Could not delete ") + vault.name +
+                        QStringLiteral(": it is being unlocked or locked. Try again when that has finished."));
+        co_return;
+    }
     const QPointer<VaultStore> self(this);
     if (m_mountedVaults.contains(vault.id)) {
         co_await lockVault(vault); // goes on whether or not the eject worked

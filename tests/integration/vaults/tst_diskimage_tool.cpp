@@ -183,9 +183,9 @@ private Q_SLOTS:
         QCOMPARE(mountPoint, QFileInfo(volumesFolder()).canonicalFilePath() + QStringLiteral("/Elsewhere"));
         QCOMPARE(info().value(bundle), mountPoint);
         QCOMPARE(readFile(mountPoint + QStringLiteral("/by-hand.txt")), QByteArray("by hand"));
-        QCOMPARE(runTool({"detach", mountPoint}).exitCode, 0);
+        QCOMPARE(runTool({"detach", mountPoint, "-force"}).exitCode, 0);
         QCOMPARE(readFile(byHand + QStringLiteral("/by-hand.txt")), QByteArray("by hand"));
-        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "--", byHand}), 0);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", byHand}), 0);
     }
 
     // Another user who mounts the cipher folder where the owner's vault would mount does not open the vault: the
@@ -226,7 +226,7 @@ private Q_SLOTS:
         const ToolRun detached = VaultTest::runToolAs(owner, runtime, {"detach", taken});
         QCOMPARE(oneLine(detached), QStringLiteral("detach failed: \"%1\" is not a mounted vault volume").arg(taken));
         QCOMPARE(detached.exitCode, 1);
-        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "--", taken}), 0);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", taken}), 0);
     }
 
     // Volumes mount only below a runtime folder of this user that nobody else may enter; without one the attach

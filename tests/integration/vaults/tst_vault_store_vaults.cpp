@@ -173,6 +173,47 @@ private Q_SLOTS:
         awaitTask(store.lockVault(vault));
     }
 
+    // A vault is not deleted while it is being mounted (by an unlock or by its creation): the mount would stay
+    // with no record and no way to eject it.
+    void deletingWhileMountingIsRefused() {
+        VaultStore store;
+        const EncryptedVault vault = lockedVault(store, QStringLiteral("Unlocking"));
+        QCoro::Task<> unlocking = store.unlockAndMountVault(vault); // waits in the password dialog
+        QTRY_VERIFY(AuthTestSupport::visibleAuthWindow());
+        awaitTask(store.deleteVault(vault));
+        const QString refused =
+            QStringLiteral("Could not delete %1: it is being unlocked or locked. Try again when that has finished.");
+        QCOMPARE(store.statusBanner(), std::optional<QString>(refused.arg(vault.name)));
+        AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+        awaitTask(std::move(unlocking));
+        QCOMPARE(store.vaults(), QList<EncryptedVault>{vault});
+        QVERIFY(store.mountedVaults().contains(vault.id));
+        QVERIFY(attachedBySystem(vault.bundlePath));
+
+        // The creation's mount: the deletion comes the moment the new vault turns busy.
+        bool deletionTried = false;
+        const QMetaObject::Connection onBusy = connect(&store, &VaultStore::busyVaultIDsChanged, this, [&] {
+            if (deletionTried || store.busyVaultIDs().size() != 1 || store.vaults().size() != 2)
+                return;
+            deletionTried = true;
+            awaitTask(store.deleteVault(store.vaults().first()));
+        });
+        awaitTask(store.createVault(QStringLiteral("Created"), 1, {}));
+        disconnect(onBusy);
+        QVERIFY(deletionTried);
+        QCOMPARE(store.statusBanner(), std::optional<QString>(refused.arg(QStringLiteral("Created"))));
+        QCOMPARE(store.vaults().size(), 2);
+        const EncryptedVault created = store.vaults().first();
+        QVERIFY(store.mountedVaults().contains(created.id));
+        QVERIFY(store.busyVaultIDs().isEmpty());
+
+        // Once idle, the deletion goes ahead, ejecting first.
+        awaitTask(store.deleteVault(created));
+        awaitTask(store.deleteVault(vault));
+        QVERIFY(store.vaults().isEmpty());
+        QVERIFY(!attachedBySystem(vault.bundlePath) && !attachedBySystem(created.bundlePath));
+    }
+
     void lockWithAnOpenFileForcesTheEject() {
         VaultStore store;
         awaitTask(store.createVault(QStringLiteral("Held"), 1, {}));
@@ -361,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(holder + QStringLiteral("/notes.txt")), QByteArray("notes"));
         QCOMPARE(readFile(volume + QStringLiteral("/keep.txt")), QByteArray("keep"));
         QVERIFY(attachedBySystem(vault.bundlePath));
-        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "--", volume}), 0);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", volume}), 0);
         awaitTask(store.lockVault(vault));
     }
 

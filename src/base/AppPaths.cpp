@@ -14,6 +14,16 @@ QString dataFolder() {
     return QDir(base).filePath(QStringLiteral("Ombrelian/Quietkeep"));
 }
 
+QString runtimeFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return base.isEmpty() ? QString() : QDir::cleanPath(base) + QStringLiteral("/Quietkeep");
+}
+
+QString canonicalPath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
 void ensureFolder(const QString& path) {
     if (QFileInfo(path).isDir())
         return;

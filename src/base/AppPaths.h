@@ -8,6 +8,14 @@ namespace AppPaths {
 // The data folder "<XDG data home>/Ombrelian/Quietkeep" (not created here).
 QString dataFolder();
 
+// The runtime folder "<runtime dir>/Quietkeep" of the instance socket and the mounted vaults (not created here);
+// empty without a runtime dir.
+QString runtimeFolder();
+
+// `path` with every link resolved, for comparing paths written differently; the cleaned absolute path when it
+// does not exist.
+QString canonicalPath(const QString& path);
+
 // Creates `path` and every missing parent folder; throws Failure when that is impossible. For folders that may be
 // shared; the program's own folders go through PrivateFolders::ensure().
 void ensureFolder(const QString& path);

@@ -1,5 +1,7 @@
 #include "sealing/FileLockerService.h"
 
+#include "base/AppPaths.h"
+#include "base/FileKey.h"
 #include "base/PrivateFolders.h"
 #include "base/SecretMemory.h"
 #include "base/ToolRunner.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,6 +54,14 @@ QString describe(FileLockerError error) {
         return QStringLiteral("Nothing was unlocked, because another user owns or can change the folder ");
     case FileLockerError::folderMoved:
         return QStringLiteral("Nothing was unlocked, because this folder was moved or replaced meanwhile: ");
+    case FileLockerError::holdsQuietkeepKeys:
+        return QStringLiteral("Quietkeep keeps its keys in this folder, so it cannot be sealed.");
+    case FileLockerError::mountedVolume:
+        return QStringLiteral("A mounted volume cannot be sealed; eject it first: ");
+    case FileLockerError::holdsMountedVolume:
+        return QStringLiteral("A folder that holds a mounted volume cannot be sealed; eject the volume first: ");
+    case FileLockerError::inRuntimeFolder:
+        return QStringLiteral("Items in Quietkeep's runtime folder, where vaults are mounted, cannot be sealed: ");
     }
     return {};
 }
@@ -172,13 +183,15 @@ SharedSecret passphraseForOpening(const QUuid& id) {
 }
 
 // Runs an archiver to its end. `input` and `output` (or -1) become its standard input and output; the runner
-// closes them. `folder` becomes its working folder. A non-zero exit gives archiveFailed with everything the tool
-// wrote to standard error.
-QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, int output, int folder) {
+// closes them. Without `input`, `inputBytes` (when given) are written to its standard input. `folder` becomes its
+// working folder. A non-zero exit gives archiveFailed with everything the tool wrote to standard error.
+QCoro::Task<> runProcess(QString executable, QStringList arguments, int input, int output, int folder,
+                         std::optional<QByteArray> inputBytes = std::nullopt) {
     ToolRunner::Request request;
     request.executable = std::move(executable);
     request.arguments = std::move(arguments);
     request.captureStandardOutput = false;
+    request.standardInput = std::move(inputBytes);
     request.standardInputDescriptor = input;
     request.standardOutputDescriptor = output;
     request.workingFolderDescriptor = folder;
@@ -261,16 +274,20 @@ SealedArchive sealArchive(int archive, const Folder& parent, const QString& path
     return sealed;
 }
 
-QCoro::Task<> sealFolder(QString path, QString containerPath, QUuid id, SharedSecret passphrase) {
-    auto look = [path] {
-        auto folder = std::make_shared<FolderToSeal>();
-        folder->parent = HeldFolder::open(parentOf(path));
-        folder->name = nativeName(nameOf(path));
-        folder->snapshot = snapshotTree(folder->parent->fd(), folder->name, quoted(path));
-        return folder;
-    };
-    const std::shared_ptr<FolderToSeal> folder = co_await onWorker(look);
+// The folder as it is now, refused when a mount lies inside it: its removal would cross into that volume.
+std::shared_ptr<FolderToSeal> lookAtFolder(const QString& path) {
+    auto folder = std::make_shared<FolderToSeal>();
+    folder->parent = HeldFolder::open(parentOf(path));
+    folder->name = nativeName(nameOf(path));
+    folder->snapshot = snapshotTree(folder->parent->fd(), folder->name, quoted(path));
+    if (!folder->snapshot.otherFileSystem.isEmpty())
+        throw fileLockerFailure(FileLockerError::holdsMountedVolume,
+                                path + u'/' + QFile::decodeName(folder->snapshot.otherFileSystem));
+    return folder;
+}
 
+QCoro::Task<> sealFolder(std::shared_ptr<FolderToSeal> folder, QString path, QString containerPath, QUuid id,
+                         SharedSecret passphrase) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw systemFailure(QStringLiteral("Could not archive “%1”").arg(path), errno);
@@ -283,9 +300,13 @@ QCoro::Task<> sealFolder(QString path, QString containerPath, QUuid id, SharedSe
     });
     std::exception_ptr toolError;
     try {
-        // Inside the held parent; "--" keeps a name such as "--add-file=x" or "-Cx" from being read as an option.
-        const QStringList arguments{QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("--"), nameOf(path)};
-        co_await runProcess(tarTool, arguments, -1, writeEnd.release(), folder->parent->fd());
+        // Inside the held parent. The name comes as a file list on standard input, taken literally: not on the
+        // command line, which every local user can read, and never read as an option ("--add-file=x", "-Cx").
+        const QStringList arguments{QStringLiteral("--null"), QStringLiteral("--verbatim-files-from"),
+                                    QStringLiteral("-cf"),    QStringLiteral("-"),
+                                    QStringLiteral("-T"),     QStringLiteral("-")};
+        const std::optional<QByteArray> fileList = folder->name + '\0';
+        co_await runProcess(tarTool, arguments, -1, writeEnd.release(), folder->parent->fd(), fileList);
     } catch (...) {
         toolError = std::current_exception();
     }
@@ -427,6 +448,53 @@ void placeUnpackedFolder(StagingFolder& staging, const Restore& restore, bool zi
     flushFolder(destinationFolder);
 }
 
+std::optional<FileKey> keyAt(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileKey{info.st_dev, info.st_ino};
+}
+
+// The folders at and above `path`, links resolved; a path that does not exist yet counts by the folders above it.
+QSet<FileKey> selfAndAncestors(const QString& path) {
+    QSet<FileKey> keys;
+    if (path.isEmpty())
+        return keys;
+    for (QString at = AppPaths::canonicalPath(path);; at = parentOf(at)) {
+        if (const std::optional<FileKey> key = keyAt(at))
+            keys.insert(*key);
+        if (at == parentOf(at))
+            return keys;
+    }
+}
+
+// Whether the item at `path` (not a link) is the top of a mount.
+bool isMountRoot(const QString& path, const struct stat& item) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) == 0 &&
+        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat parent {};
+    return ::stat(QFile::encodeName(parentOf(path)).constData(), &parent) == 0 && parent.st_dev != item.st_dev;
+}
+
+// What sealing must never take, found by identity so that no other path to it gets through: Quietkeep's keys and
+// state (sealed, they could never be opened again), the runtime folder, and mount points (whose removal would
+// empty a volume and leave its only copy on another file system).
+void refuseQuietkeepsOwnItems(const QString& path, const struct stat& item) {
+    const FileKey self{item.st_dev, item.st_ino};
+    const QString runtime = AppPaths::runtimeFolder();
+    for (const QString& own : {AppPaths::dataFolder(), OmbrelKeychain::keystorePath(), runtime}) {
+        if (selfAndAncestors(own).contains(self))
+            throw fileLockerFailure(FileLockerError::holdsQuietkeepKeys);
+    }
+    if (isMountRoot(path, item))
+        throw fileLockerFailure(FileLockerError::mountedVolume, path);
+    const std::optional<FileKey> runtimeKey = keyAt(runtime);
+    if (runtimeKey && selfAndAncestors(parentOf(path)).contains(*runtimeKey))
+        throw fileLockerFailure(FileLockerError::inRuntimeFolder, path);
+}
+
 void tidyItem(const ProtectedFileItem& item) {
     if (!item.isLocked)
         return;
@@ -465,6 +533,7 @@ QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFile
             throw fileLockerFailure(FileLockerError::itemNotFound, path);
         throw systemFailure(QStringLiteral("Could not look at “%1”").arg(path), errno);
     }
+    refuseQuietkeepsOwnItems(path, info);
     const QFileInfo item(path);
     if (item.suffix().toLower() == QStringLiteral("qkeep"))
         throw fileLockerFailure(FileLockerError::alreadyLocked);
@@ -484,12 +553,18 @@ QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFile
     if (::lstat(QFile::encodeName(record.lockedPath).constData(), &taken) == 0 || errno != ENOENT)
         throw fileLockerFailure(FileLockerError::itemInTheWay, record.lockedPath);
 
+    // A folder is looked at first: no passphrase is made for one that is refused.
+    std::shared_ptr<FolderToSeal> folder;
+    if (record.isDirectory) {
+        auto look = [path] { return lookAtFolder(path); };
+        folder = co_await onWorker(look);
+    }
     const QUuid id = record.id;
     auto readPassphrase = [id] { return passphraseForSealing(id); };
     const SharedSecret passphrase = co_await onWorker(readPassphrase);
     const QString containerPath = record.lockedPath;
     if (record.isDirectory) {
-        co_await sealFolder(path, containerPath, id, passphrase);
+        co_await sealFolder(std::move(folder), path, containerPath, id, passphrase);
     } else {
         auto work = [path, containerPath, id, passphrase] { sealFile(path, containerPath, id, passphrase); };
         co_await onWorker(work);

@@ -20,11 +20,15 @@ enum class FileLockerError {
     invalidContainer,
     missingKey,
     keyDerivationFailed,
-    itemInTheWay,     // + the path that is taken
-    notFileOrFolder,  // + the path of a link, device, socket or pipe
-    changedMeanwhile, // the item or the container changed while it was read: both were kept (own text)
-    folderNotPrivate, // + the destination folder, which another user owns or may change
-    folderMoved,      // + the destination folder, moved or replaced while the item was restored
+    itemInTheWay,       // + the path that is taken
+    notFileOrFolder,    // + the path of a link, device, socket or pipe
+    changedMeanwhile,   // the item or the container changed while it was read: both were kept (own text)
+    folderNotPrivate,   // + the destination folder, which another user owns or may change
+    folderMoved,        // + the destination folder, moved or replaced while the item was restored
+    holdsQuietkeepKeys, // the data folder, the keystore, the runtime folder, or a folder that holds one of them
+    mountedVolume,      // + the item, which is where a volume is mounted
+    holdsMountedVolume, // + where a volume is mounted inside the folder
+    inRuntimeFolder,    // + the item, which is inside the runtime folder
 };
 
 // The case's text; for the cases with a detail, the text that precedes it.
@@ -52,7 +56,9 @@ std::optional<HeaderInfo> readHeaderInfo(const QUrl& url);
 // Seals the item at `url` into "<path>.qkeep" and removes the plain item once the container is on the disk, and
 // only while it is still what was sealed: an item (for a folder, any file or folder in it) that changed or was
 // replaced meanwhile stays beside the new container (changedMeanwhile). `existingItem` gives the id and creation
-// date to keep (and so the passphrase "file.<UUID>"). Throws Failure.
+// date to keep (and so the passphrase "file.<UUID>"). Before anything is read it refuses Quietkeep's own data
+// (holdsQuietkeepKeys, inRuntimeFolder) and anything that is or holds a mount (mountedVolume,
+// holdsMountedVolume). Throws Failure.
 QCoro::Task<ProtectedFileItem> lockInPlace(QUrl url, std::optional<ProtectedFileItem> existingItem = std::nullopt);
 
 // Restores the item of `item.lockedPath` at `item.originalPath` (a file with mode 0600, a folder whose top has

@@ -88,8 +88,14 @@ bool matchesSnapshot(const FileIdentity& identity, const TreeSnapshot& snapshot)
     return found != snapshot.entries.constEnd() && *found == identity;
 }
 
+// `relative` is the entry's path below the top ("" for the top itself).
 void addToSnapshot(int folder, const QByteArray& name, const FileIdentity& identity, TreeSnapshot& snapshot,
-                   const QString& what) {
+                   const QString& what, dev_t topDevice, const QByteArray& relative) {
+    if (identity.device != topDevice) {
+        if (snapshot.otherFileSystem.isEmpty())
+            snapshot.otherFileSystem = relative;
+        return;
+    }
     snapshot.entries.insert(FileKey{identity.device, identity.inode}, identity);
     ++snapshot.count;
     if (!S_ISDIR(identity.mode))
@@ -97,8 +103,10 @@ void addToSnapshot(int folder, const QByteArray& name, const FileIdentity& ident
     UniqueFd inner(::openat(folder, name.constData(), noFollowDirectory));
     if (!inner.valid())
         throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
-    for (const DirectoryEntry& entry : listWithIdentities(inner.get()))
-        addToSnapshot(inner.get(), entry.name, entry.identity, snapshot, what);
+    for (const DirectoryEntry& entry : listWithIdentities(inner.get())) {
+        const QByteArray below = relative.isEmpty() ? entry.name : relative + '/' + entry.name;
+        addToSnapshot(inner.get(), entry.name, entry.identity, snapshot, what, topDevice, below);
+    }
 }
 
 // Counts the tree's names while each still matches; -1 at the first that does not.
@@ -368,7 +376,7 @@ TreeSnapshot snapshotTree(int folder, const QByteArray& name, const QString& wha
     const std::optional<FileIdentity> top = identityAt(folder, name);
     if (!top)
         throw systemFailure(QStringLiteral("Could not read %1").arg(what), errno);
-    addToSnapshot(folder, name, *top, snapshot, what);
+    addToSnapshot(folder, name, *top, snapshot, what, top->device, QByteArray());
     return snapshot;
 }
 

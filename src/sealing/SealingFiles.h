@@ -165,6 +165,9 @@ void moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, 
 struct TreeSnapshot {
     QHash<FileKey, FileIdentity> entries;
     qint64 count = 0; // names in the tree, the top one included
+    // The first entry found on another file system than the top (a mount inside the tree), by its path relative
+    // to the top; the snapshot holds none of it. Empty when the whole tree is on the top's file system.
+    QByteArray otherFileSystem;
 };
 
 TreeSnapshot snapshotTree(int folder, const QByteArray& name, const QString& what);

@@ -62,6 +62,11 @@ QString standardizedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// What opening a container of an item that is open already says.
+QString alreadyUnlockedText(const ProtectedFileItem& item) {
+    return item.originalName + QStringLiteral(" is already unlocked at ") + item.originalPath + u'.';
+}
+
 const ProtectedFileItem* findFile(const QList<ProtectedFileItem>& files, const QUuid& id) {
     for (const ProtectedFileItem& file : files) {
         if (file.id == id)
@@ -194,6 +199,10 @@ QCoro::Task<> VaultStore::handleOpenQkeepURL(QUrl url) {
 
     for (const ProtectedFileItem& file : m_protectedFiles) {
         if (standardizedPath(file.lockedPath) == path) {
+            if (!file.isLocked) {
+                setStatusBanner(alreadyUnlockedText(file));
+                co_return;
+            }
             const ProtectedFileItem known = file;
             co_await unlockProtectedFile(known);
             co_return;
@@ -211,8 +220,10 @@ QCoro::Task<> VaultStore::handleOpenQkeepURL(QUrl url) {
     // A container that was moved or renamed: its record follows it.
     if (const ProtectedFileItem* known = findFile(m_protectedFiles, header->uuid)) {
         // An opened item keeps its record: that record still points at the plain item, which must not be lost.
-        if (!known->isLocked)
+        if (!known->isLocked) {
+            setStatusBanner(alreadyUnlockedText(*known));
             co_return;
+        }
         QList<ProtectedFileItem> files = m_protectedFiles;
         ProtectedFileItem moved;
         for (ProtectedFileItem& file : files) {

@@ -1,6 +1,7 @@
 // Folder vaults in the store: the vault list, the mount table, mount times and the busy set.
 #include "store/VaultStore.h"
 
+#include "base/AppPaths.h"
 #include "platform/UrlOpener.h"
 #include "secrets/BiometricAuth.h"
 #include "secrets/PINManager.h"
@@ -78,7 +79,9 @@ QCoro::Task<> VaultStore::createVault(QString name, qint64 maxSizeGB, QString cu
     setVaults(vaults);
     saveState();
 
-    // A failed first mount reaches the caller; the vault stays listed, locked.
+    // A failed first mount reaches the caller; the vault stays listed, locked. Busy while it mounts, so that it is
+    // not deleted under the mount.
+    const BusyVault busy(this, vault.id);
     const QString mountPoint = co_await FolderVaultService::mountVault(vault);
     if (!self || !listed(m_vaults, vault.id))
         co_return;
@@ -149,6 +152,12 @@ QCoro::Task<> VaultStore::lockVault(EncryptedVault vault) {
 }
 
 QCoro::Task<> VaultStore::deleteVault(EncryptedVault vault) {
+    // A mount being made would outlive the record, with no way left to eject it.
+    if (m_busyVaultIDs.contains(vault.id)) {
+        setStatusBanner(QStringLiteral("Could not delete ") + vault.name +
+                        QStringLiteral(": it is being unlocked or locked. Try again when that has finished."));
+        co_return;
+    }
     const QPointer<VaultStore> self(this);
     if (m_mountedVaults.contains(vault.id)) {
         co_await lockVault(vault); // goes on whether or not the eject worked
@@ -175,13 +184,18 @@ QCoro::Task<> VaultStore::refreshMountedVaults() {
     const QHash<QString, QString> attached = co_await FolderVaultService::mountedVaultPaths();
     if (!self)
         co_return;
+    // Compared with every link resolved on both sides: a link anywhere in the data folder's path must not make a
+    // mounted vault look locked.
+    QHash<QString, QString> byCanonicalPath;
+    for (auto image = attached.constBegin(); image != attached.constEnd(); ++image)
+        byCanonicalPath.insert(AppPaths::canonicalPath(image.key()), image.value());
     QHash<QUuid, QString> mounted;
     for (const EncryptedVault& vault : m_vaults) {
-        auto found = attached.constFind(QDir::cleanPath(vault.bundlePath));
-        if (found == attached.constEnd())
-            found = attached.constFind(vault.bundlePath);
-        if (found != attached.constEnd())
-            mounted.insert(vault.id, *found);
+        const QString canonical = AppPaths::canonicalPath(vault.bundlePath);
+        if (byCanonicalPath.contains(canonical))
+            mounted.insert(vault.id, byCanonicalPath.value(canonical));
+        else if (attached.contains(vault.bundlePath))
+            mounted.insert(vault.id, attached.value(vault.bundlePath));
     }
     setMountedVaults(mounted);
 }

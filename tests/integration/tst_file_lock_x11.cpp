@@ -162,6 +162,32 @@ private Q_SLOTS:
         QVERIFY(!screen.view.findChild<FileOrFolderDialog*>());
     }
 
+    // Quietkeep's own data chosen in the file dialog is refused with the reason, and stays as it was.
+    void quietkeepsDataChosenInTheFileDialogIsRefused() {
+        VaultStore store;
+        store.setIsGuardActive(true); // saved: the data folder exists
+        const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+        const QStringList before = QDir(home + QStringLiteral("/Ombrelian")).entryList(QDir::AllEntries | QDir::Hidden);
+        QVERIFY(before.contains(QStringLiteral("Quietkeep")));
+        ScreenTest::ShownScreen<FileLockView> screen(store, true);
+        QVERIFY(click(named(&screen.view, QStringLiteral("lockFileButton"))));
+        FileOrFolderDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.view.findChild<FileOrFolderDialog*>()) && dialog->isActiveWindow());
+        QTRY_VERIFY(named<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->hasFocus());
+        QVERIFY(ScreenDriver::type(home + QLatin1Char('/')));
+        QVERIFY(ScreenDriver::key(QStringLiteral("Return")));
+        QTRY_COMPARE(dialog->directory().absolutePath(), home);
+        QVERIFY(ScreenDriver::type(QStringLiteral("\"Ombrelian\"")));
+        QTRY_VERIFY(dialog->acceptButton()->isEnabled());
+        QVERIFY(click(dialog->acceptButton()));
+        const QString refused = QStringLiteral("Quietkeep keeps its keys in this folder, so it cannot be sealed.");
+        QTRY_COMPARE(store.statusBanner().value_or(QString()), refused);
+        QTRY_VERIFY(named(&screen.view, QStringLiteral("statusBanner"))->isVisible());
+        QVERIFY(store.protectedFiles().isEmpty());
+        QCOMPARE(QDir(home + QStringLiteral("/Ombrelian")).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Ombrelian.qkeep")));
+    }
+
     // "Reveal" asks the file manager to show the container; without one the folder that holds it opens.
     void revealShowsTheContainer() {
         const QString path = m_files + QStringLiteral("/report.txt");

@@ -246,6 +246,34 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Photos")));
     }
 
+    // Quietkeep's own data handed over by a later start is refused like from any other entrance.
+    void laterStartCannotLockQuietkeepsOwnData_data() {
+        QTest::addColumn<QString>("variable"); // the item: the folder this environment variable names
+        QTest::addColumn<QString>("below");
+        QTest::newRow("a folder holding the data folder") << "XDG_DATA_HOME"
+                                                          << "";
+        QTest::newRow("the runtime folder") << "XDG_RUNTIME_DIR"
+                                            << "/Quietkeep";
+    }
+    void laterStartCannotLockQuietkeepsOwnData() {
+        QFETCH(QString, variable);
+        QFETCH(QString, below);
+        const QString item = qEnvironmentVariable(variable.toLatin1().constData()) + below;
+        VaultStore& store = m_app->store();
+        store.setStatusBanner(std::nullopt);
+        const qsizetype items = store.protectedFiles().size();
+        const QStringList before = QDir(item).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(!before.isEmpty());
+
+        const Run run = startProgram({QStringLiteral("--lock"), item}, m_work);
+        QCOMPARE(run.exitCode, 0);
+        QTRY_COMPARE(store.statusBanner(), std::optional<QString>(QStringLiteral(
+                                               "Quietkeep keeps its keys in this folder, so it cannot be sealed.")));
+        QCOMPARE(store.protectedFiles().size(), items);
+        QCOMPARE(QDir(item).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(!QFileInfo::exists(item + QStringLiteral(".qkeep")));
+    }
+
     void laterStartOpensAContainer() {
         const QString folder = freshFolder(QStringLiteral("open"));
         const QString plain = folder + QStringLiteral("/X");

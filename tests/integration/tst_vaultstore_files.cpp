@@ -246,16 +246,20 @@ private Q_SLOTS:
         QCOMPARE(readFile(path("Known.txt")), QByteArray("content"));
 
         // Once it is opened, neither its own container's place nor a copy of the container changes anything:
-        // the record keeps pointing at the plain item. No prompt appears (the queued cancel stays unused).
+        // the record keeps pointing at the plain item, and the banner says where it is open. No prompt appears
+        // (the queued cancel stays unused).
         const ProtectedFileItem opened = record();
         AuthTestSupport::cancelNextAuthDialog();
         for (const char* name : {"Known.txt.qkeep", "Copy of Known.txt.qkeep"}) {
+            store().setStatusBanner(std::nullopt);
             awaitTask(store().handleOpenQkeepURL(QUrl::fromLocalFile(path(name))));
             QCOMPARE(record(), opened);
+            QCOMPARE(store().statusBanner(),
+                     QStringLiteral("Known.txt is already unlocked at %1.").arg(path("Known.txt")));
         }
         QCOMPARE(AuthTestSupport::queuedActions(), 1);
-        QCOMPARE(store().statusBanner(), std::nullopt);
         QCOMPARE(m_opened.size(), 1);
+        QVERIFY(QFileInfo::exists(path("Copy of Known.txt.qkeep")));
     }
 
     void renamedContainerFollowsItsNewName_data() {
@@ -328,6 +332,60 @@ private Q_SLOTS:
         QCOMPARE(record(1).id, mine.id);
         QCOMPARE(readFile(path("Taxes.xlsx")), QByteArray("numbers"));
         QCOMPARE(store().statusBanner(), std::nullopt);
+    }
+
+    // Quietkeep's own data is never sealed, however it is reached: refused before anything is read, the item and
+    // the keystore unchanged, no key made, and the items sealed before still open.
+    void quietkeepsOwnDataIsNeverSealed_data() {
+        QTest::addColumn<QString>("item");   // "@data": the data folder, "@home": XDG_DATA_HOME, "@runtime": the
+                                             // runtime folder, "@runtimedir": XDG_RUNTIME_DIR, "@root": the home of
+                                             // this run, "@link": this case's link to XDG_DATA_HOME
+        QTest::addColumn<QString>("banner"); // "%1": the item's path
+        const QString keys = QStringLiteral("Quietkeep keeps its keys in this folder, so it cannot be sealed.");
+        QTest::newRow("the keystore") << "@data/.keystore.enc" << keys;
+        QTest::newRow("the state file's folder") << "@data" << keys;
+        QTest::newRow("a folder above it") << "@home" << keys;
+        QTest::newRow("the home folder") << "@root" << keys;
+        QTest::newRow("through a link") << "@link/Ombrelian/Quietkeep" << keys;
+        QTest::newRow("the runtime folder") << "@runtime" << keys;
+        QTest::newRow("the folder above the runtime folder") << "@runtimedir" << keys;
+        QTest::newRow("a file in the runtime folder")
+            << "@runtime/notes.txt"
+            << "Items in Quietkeep's runtime folder, where vaults are mounted, cannot be sealed: %1";
+    }
+    void quietkeepsOwnDataIsNeverSealed() {
+        QFETCH(QString, item);
+        QFETCH(QString, banner);
+        const ProtectedFileItem first = protect("first.txt", "sealed before");
+        const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        QVERIFY(QDir().mkpath(runtime + QStringLiteral("/Quietkeep")));
+        writeFile(runtime + QStringLiteral("/Quietkeep/notes.txt"), "runtime");
+        QVERIFY(QFile::link(qEnvironmentVariable("XDG_DATA_HOME"), path("link")));
+        item.replace(QStringLiteral("@data"),
+                     qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Ombrelian/Quietkeep"))
+            .replace(QStringLiteral("@home"), qEnvironmentVariable("XDG_DATA_HOME"))
+            .replace(QStringLiteral("@runtimedir"), runtime)
+            .replace(QStringLiteral("@runtime"), runtime + QStringLiteral("/Quietkeep"))
+            .replace(QStringLiteral("@root"), TestEnvironment::root())
+            .replace(QStringLiteral("@link"), path("link"));
+        const QString keystore = OmbrelKeychain::keystorePath();
+        const QByteArray keys = readFile(keystore);
+        QVERIFY(!keys.isEmpty());
+        const auto contentOf = [](const QString& at) {
+            return QFileInfo(at).isDir() ? treeOf(at) : QMap<QString, QByteArray>{{at, readFile(at)}};
+        };
+        const auto tree = contentOf(item);
+        const QList<AuditEvent> events = store().events();
+
+        awaitTask(store().protectFileOrFolder(QUrl::fromLocalFile(item)));
+        QCOMPARE(store().statusBanner(), banner.arg(item));
+        QCOMPARE(contentOf(item), tree);
+        QVERIFY(!QFileInfo::exists(item + QStringLiteral(".qkeep")));
+        QCOMPARE(readFile(keystore), keys);
+        QCOMPARE(store().protectedFiles(), QList<ProtectedFileItem>{first});
+        QCOMPARE(store().events().size(), events.size());
+        unlockWithPassword(first);
+        QCOMPARE(readFile(path("first.txt")), QByteArray("sealed before"));
     }
 
     void unknownContainers_data() {

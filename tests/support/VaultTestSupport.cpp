@@ -1,5 +1,7 @@
 #include "support/VaultTestSupport.h"
 
+#include "MountTable.h"
+
 #include "records/Text.h"
 #include "vaults/FolderVaultService.h"
 
@@ -38,11 +40,14 @@ QString toolPath() {
     return QDir(qEnvironmentVariable("QK_BINARY_DIR")).filePath(QStringLiteral("quietkeep-diskimage"));
 }
 
-ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& input) {
+namespace {
+ToolRun runCaptured(const QString& program, const QStringList& arguments, const std::optional<QByteArray>& input,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
-    process.start(toolPath(), arguments);
+    process.start(program, arguments);
     ToolRun run;
     if (!process.waitForStarted(30000))
         return run;
@@ -59,6 +64,23 @@ ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& i
     run.standardOutput = process.readAllStandardOutput();
     run.standardError = process.readAllStandardError();
     return run;
+}
+} // namespace
+
+ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& input) {
+    return runCaptured(toolPath(), arguments, input);
+}
+
+ToolRun runToolAs(uid_t user, const QString& runtime, const QStringList& arguments,
+                  const std::optional<QByteArray>& input) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString id = QString::number(user);
+    return runCaptured(QStringLiteral("/usr/bin/setpriv"),
+                       QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--"), toolPath()} +
+                           arguments,
+                       input, environment);
 }
 
 int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input) {
@@ -79,12 +101,12 @@ int runProgram(const QString& program, const QStringList& arguments, const QByte
 }
 
 void unmountVolumesBelow(const QString& root) {
+    // From the mount table itself: the tool lists only its own volumes, not those a test mounted by hand.
     const QString prefix = QFileInfo(root).canonicalFilePath() + u'/';
-    const ToolRun info = runTool({QStringLiteral("info"), QStringLiteral("-plist")});
-    const QHash<QString, QString> table = FolderVaultService::detail::parseMountTable(info.standardOutput);
-    for (const QString& mountPoint : table) {
-        if (mountPoint.startsWith(prefix))
-            runProgram(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("--"), mountPoint});
+    for (const MountTable::Mount& mount : MountTable::gocryptfsMounts()) {
+        if (mount.mountPoint.startsWith(prefix))
+            runProgram(fusermount,
+                       {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("--"), mount.mountPoint});
     }
 }
 

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/types.h>
+
 // Helpers for the folder-vault tests: real gocryptfs volumes in the test's private runtime folder.
 namespace VaultTest {
 
@@ -34,6 +36,11 @@ struct ToolRun {
 };
 // Runs the disk-image tool synchronously; `input` goes to its standard input (else it reads /dev/null).
 ToolRun runTool(const QStringList& arguments, const std::optional<QByteArray>& input = std::nullopt);
+
+// Runs the disk-image tool as another user (through setpriv; needs the superuser), with `runtime` as its
+// XDG_RUNTIME_DIR.
+ToolRun runToolAs(uid_t user, const QString& runtime, const QStringList& arguments,
+                  const std::optional<QByteArray>& input = std::nullopt);
 
 // Runs a program by absolute path and returns its exit status (-1 when it did not run or finish in 60 s).
 int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {});

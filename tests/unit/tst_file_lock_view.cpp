@@ -318,6 +318,25 @@ private Q_SLOTS:
         QVERIFY(!store.statusBanner());
     }
 
+    // A drop of the folder that holds Quietkeep's data seals nothing and says why on the screen.
+    void droppedQuietkeepDataIsRefused() {
+        VaultStore store;
+        const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+        TestFiles::writeOrFail(home + QStringLiteral("/notes.txt"), "notes");
+        const QStringList before = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        ScreenTest::ShownScreen<FileLockView> screen(store);
+        Drag drag(&screen.view, {QUrl::fromLocalFile(home)});
+        QVERIFY(drag.enter());
+        QCOMPARE(drag.drop(), Qt::CopyAction);
+        const QString refused = QStringLiteral("Quietkeep keeps its keys in this folder, so it cannot be sealed.");
+        QTRY_COMPARE(store.statusBanner().value_or(QString()), refused);
+        QTRY_VERIFY(shows(named(&screen.view, QStringLiteral("statusBanner"))));
+        QCOMPARE(labelText(&screen.view, QStringLiteral("statusBannerText")), refused);
+        QVERIFY(store.protectedFiles().isEmpty());
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral(".qkeep")));
+    }
+
     void dragLeavingRestoresTheDropZone() {
         VaultStore store;
         ScreenTest::ShownScreen<FileLockView> screen(store);

@@ -597,6 +597,33 @@ private Q_SLOTS:
         QCOMPARE(readFile(path(sibling)), QByteArray("sibling"));
     }
 
+    // Every local user can read a program's command line: the archiver gets the folder's name another way.
+    void theFolderNameStaysOffTheArchiversCommandLine() {
+        const QString name = QStringLiteral("Plans for ") + uuidText(QUuid::createUuid());
+        writeFile(path(name + QStringLiteral("/big.bin")), largeContent('n'));
+        QStringList commandLines; // of every archiver running when it opens the file
+        {
+            OnFileEvent reader(path(name), QStringLiteral("big.bin"), IN_OPEN, [&commandLines] {
+                const QDir tasks(QStringLiteral("/proc/self/task"));
+                for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const QByteArray children = readFile(tasks.filePath(task + QStringLiteral("/children")));
+                    for (const QByteArray& pid : children.simplified().split(' ')) {
+                        const QString process = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+                        if (!pid.isEmpty() && readFile(process + QStringLiteral("/comm")) == "tar\n")
+                            commandLines << QString::fromUtf8(
+                                readFile(process + QStringLiteral("/cmdline")).replace('\0', ' '));
+                    }
+                }
+            });
+            seal(name);
+            QVERIFY(reader.fired());
+        }
+        QCOMPARE(commandLines.size(), 1);
+        QVERIFY2(!commandLines.first().contains(QLatin1String("Plans for")), qPrintable(commandLines.first()));
+        QVERIFY(QFileInfo(path(name + QStringLiteral(".qkeep"))).isFile());
+        QVERIFY(!QFileInfo::exists(path(name)));
+    }
+
     // The plaintext never goes into a folder that someone else could reach into: one another user owns, or one
     // others may write without the sticky bit that keeps them off what is ours.
     void destinationFoldersOthersCanChange_data() {

@@ -484,6 +484,8 @@ private Q_SLOTS:
         QTest::newRow("a file") << "tax-return-2026.pdf" << false << "";
         QTest::newRow("a folder") << "Taxes" << true << "";
         QTest::newRow("a container") << "old.pdf.qkeep" << false << "Item is already locked.";
+        QTest::newRow("the folder holding Quietkeep's data")
+            << ".." << true << "Quietkeep keeps its keys in this folder, so it cannot be sealed.";
     }
     void theFirstSealShowsWhatTheStoreRecorded() {
         QFETCH(QString, name);

@@ -2,6 +2,7 @@
 
 #include "MountTable.h"
 #include "Programs.h"
+#include "base/AppPaths.h"
 #include "base/Failure.h"
 #include "base/PrivateFolders.h"
 #include "vaults/PropertyList.h"
@@ -37,11 +38,6 @@ QString errnoText(int error) {
 
 QString absoluteClean(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-QString canonicalOr(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? absoluteClean(path) : canonical;
 }
 
 bool lexists(const QString& path) {
@@ -169,6 +165,30 @@ QString claimMountFolder(const QString& base, const QString& volumeName, const Q
     throw ToolError(QStringLiteral("attach failed: no free mount folder for \"%1\"").arg(volumeName));
 }
 
+// The volumes of this user among `mounts`: gocryptfs mounts that this user made below its volumes folder `base`
+// (canonical). A mount of a cipher folder by another user, or one made anywhere else, is never taken for a vault.
+QList<MountTable::Mount> ourVolumes(const QList<MountTable::Mount>& mounts, const QString& base) {
+    QList<MountTable::Mount> ours;
+    const QString below = base + u'/';
+    for (const MountTable::Mount& mount : mounts) {
+        if (mount.fileSystemType == QLatin1String(MountTable::gocryptfsType) && mount.userId == ::getuid() &&
+            mount.mountPoint.startsWith(below))
+            ours.append(mount);
+    }
+    return ours;
+}
+
+// Our volumes now; none without a usable runtime folder.
+QList<MountTable::Mount> ourVolumesNow() {
+    QString base;
+    try {
+        base = AppPaths::canonicalPath(volumesFolder());
+    } catch (const ToolError&) {
+        return {};
+    }
+    return ourVolumes(MountTable::gocryptfsMounts(), base);
+}
+
 void removeFolder(const QString& path) {
     ::rmdir(QFile::encodeName(path).constData());
 }
@@ -281,7 +301,7 @@ void create(const QString& bundlePath, const QString& volumeName, quint64 sizeBy
 }
 
 Attached attach(const QString& bundlePath, const QByteArray& passphrase) {
-    const QString bundle = canonicalOr(bundlePath);
+    const QString bundle = AppPaths::canonicalPath(bundlePath);
     if (!QFileInfo(bundle).isDir())
         throw ToolError(QStringLiteral("attach failed: \"%1\" does not exist").arg(bundle));
     const auto metadata = readMetadata(bundle);
@@ -298,13 +318,12 @@ Attached attach(const QString& bundlePath, const QByteArray& passphrase) {
     } catch (const std::exception& failure) {
         throw ToolError(QStringLiteral("attach failed: ") + QString::fromUtf8(failure.what()));
     }
-    const QString base = canonicalOr(volumes);
+    const QString base = AppPaths::canonicalPath(volumes);
     const FolderLock lock(base);
 
     const QList<MountTable::Mount> mounts = MountTable::read();
-    for (const MountTable::Mount& mount : mounts) {
-        if (mount.fileSystemType == QLatin1String(MountTable::gocryptfsType) &&
-            canonicalOr(MountTable::cipherFolderForSource(mount.source)) == cipher)
+    for (const MountTable::Mount& mount : ourVolumes(mounts, base)) {
+        if (AppPaths::canonicalPath(MountTable::cipherFolderForSource(mount.source)) == cipher)
             return Attached{bundle, mount.mountPoint, metadata->volumeName}; // attached already
     }
 
@@ -332,9 +351,10 @@ Attached attach(const QString& bundlePath, const QByteArray& passphrase) {
 void detach(const QString& mountPointArgument, bool force) {
     const QString given = absoluteClean(mountPointArgument);
     // A volume whose daemon died cannot be resolved itself; its parent folder still can.
-    const QStringList candidates{canonicalOr(given),
-                                 canonicalOr(QFileInfo(given).path()) + u'/' + QFileInfo(given).fileName(), given};
-    const QList<MountTable::Mount> mounts = MountTable::gocryptfsMounts();
+    const QStringList candidates{AppPaths::canonicalPath(given),
+                                 AppPaths::canonicalPath(QFileInfo(given).path()) + u'/' + QFileInfo(given).fileName(),
+                                 given};
+    const QList<MountTable::Mount> mounts = ourVolumesNow();
     const auto found = std::find_if(mounts.begin(), mounts.end(),
                                     [&](const MountTable::Mount& m) { return candidates.contains(m.mountPoint); });
     if (found == mounts.end())
@@ -356,7 +376,7 @@ void detach(const QString& mountPointArgument, bool force) {
     // Only the mount folders this tool makes are removed, and only when empty.
     QString volumes;
     try {
-        volumes = canonicalOr(volumesFolder());
+        volumes = AppPaths::canonicalPath(volumesFolder());
     } catch (const ToolError&) {
         return; // no usable runtime folder: nothing of ours to tidy
     }
@@ -366,8 +386,9 @@ void detach(const QString& mountPointArgument, bool force) {
 
 QList<Attached> info() {
     QList<Attached> images;
-    for (const MountTable::Mount& mount : MountTable::gocryptfsMounts()) {
-        const QString image = imagePathForCipherFolder(MountTable::cipherFolderForSource(mount.source));
+    for (const MountTable::Mount& mount : ourVolumesNow()) {
+        const QString image =
+            AppPaths::canonicalPath(imagePathForCipherFolder(MountTable::cipherFolderForSource(mount.source)));
         const auto metadata = image.endsWith(QLatin1String(bundleSuffix)) ? readMetadata(image) : std::nullopt;
         images.append(Attached{image, mount.mountPoint, metadata ? metadata->volumeName : QString()});
     }

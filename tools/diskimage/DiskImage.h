@@ -8,7 +8,8 @@
 
 // The disk-image operations behind quietkeep-diskimage. A bundle "<name>.sparsebundle" is a folder holding the
 // gocryptfs cipher folder "data" and the metadata file "volume.plist" (volume name and capacity). Volumes mount
-// under "<runtime dir>/Quietkeep/Volumes/<volume name>".
+// under "<runtime dir>/Quietkeep/Volumes/<volume name>"; attach, detach and info count a gocryptfs mount as a volume
+// only when this user made it below that folder. Image paths are reported with every link resolved.
 namespace DiskImage {
 
 // A failure reported on standard error as one line; the tool then exits with status 1.

@@ -37,8 +37,17 @@ QList<Mount> parse(const QByteArray& mountinfo) {
         const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
         if (fields.size() < 7 || separator < 0 || separator + 2 >= fields.size())
             continue;
-        mounts.append(Mount{unescapeField(fields[4]), unescapeField(fields[separator + 1]),
-                            unescapeField(fields[separator + 2])});
+        Mount mount{unescapeField(fields[4]), unescapeField(fields[separator + 1]),
+                    unescapeField(fields[separator + 2])};
+        if (separator + 3 < fields.size()) {
+            for (const QByteArray& option : fields[separator + 3].split(',')) {
+                bool ok = false;
+                const uint user = option.startsWith("user_id=") ? option.mid(8).toUInt(&ok) : 0;
+                if (ok)
+                    mount.userId = user;
+            }
+        }
+        mounts.append(mount);
     }
     return mounts;
 }

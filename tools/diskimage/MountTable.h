@@ -4,13 +4,16 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The mounts of this process's mount namespace, read from /proc/self/mountinfo.
 namespace MountTable {
 
 struct Mount {
     QString mountPoint;
-    QString fileSystemType; // "fuse.gocryptfs" for our volumes
-    QString source;         // for gocryptfs: its cipher folder, with every "," shown as "_"
+    QString fileSystemType;       // "fuse.gocryptfs" for our volumes
+    QString source;               // for gocryptfs: its cipher folder, with every "," shown as "_"
+    std::optional<uint> userId{}; // a FUSE mount's "user_id": the user who mounted it
 };
 
 inline constexpr const char* gocryptfsType = "fuse.gocryptfs";

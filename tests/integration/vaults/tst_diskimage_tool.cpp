@@ -4,8 +4,10 @@
 #include "vaults/PropertyList.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -159,19 +161,72 @@ private Q_SLOTS:
         held.close();
     }
 
-    // A volume mounted with gocryptfs itself, outside the tool's folder, is listed under its bundle.
-    void volumeMountedElsewhereIsListed() {
+    // A volume mounted with gocryptfs itself, outside the tool's folder, is not taken for the vault: not listed,
+    // not detached, and attaching still needs the passphrase and mounts the vault in its own place.
+    void volumeMountedElsewhereIsNotOurs() {
         const QString bundle = m_folder + QStringLiteral("/Elsewhere.sparsebundle");
         QCOMPARE(create(bundle, QStringLiteral("Elsewhere")).exitCode, 0);
-        const QString mountPoint = m_folder + QStringLiteral("/by hand");
-        QVERIFY(QDir().mkdir(mountPoint));
-        QCOMPARE(
-            VaultTest::runProgram("/usr/bin/gocryptfs", {"-q", "--", bundle + "/data", mountPoint}, passphrase + '\n'),
-            0);
-        QCOMPARE(info().value(bundle), mountPoint);
-        QCOMPARE(runTool({"detach", mountPoint}).exitCode, 0);
-        QVERIFY2(QFileInfo(mountPoint).isDir(), "a folder the tool did not make stays");
+        const QString byHand = m_folder + QStringLiteral("/by hand");
+        QVERIFY(QDir().mkdir(byHand));
+        QCOMPARE(VaultTest::runProgram("/usr/bin/gocryptfs", {"-q", "--", bundle + "/data", byHand}, passphrase + '\n'),
+                 0);
+        QVERIFY(writeFile(byHand + QStringLiteral("/by-hand.txt"), "by hand"));
         QVERIFY(!info().contains(bundle));
+        const ToolRun detached = runTool({"detach", byHand});
+        QCOMPARE(oneLine(detached), QStringLiteral("detach failed: \"%1\" is not a mounted vault volume").arg(byHand));
+        QCOMPARE(detached.exitCode, 1);
+        const ToolRun wrong = attach(bundle, "wrong");
+        QCOMPARE(oneLine(wrong), QStringLiteral("attach failed: incorrect passphrase"));
+        QCOMPARE(wrong.exitCode, 1);
+
+        const QString mountPoint = mountPointOf(attach(bundle));
+        QCOMPARE(mountPoint, QFileInfo(volumesFolder()).canonicalFilePath() + QStringLiteral("/Elsewhere"));
+        QCOMPARE(info().value(bundle), mountPoint);
+        QCOMPARE(readFile(mountPoint + QStringLiteral("/by-hand.txt")), QByteArray("by hand"));
+        QCOMPARE(runTool({"detach", mountPoint, "-force"}).exitCode, 0);
+        QCOMPARE(readFile(byHand + QStringLiteral("/by-hand.txt")), QByteArray("by hand"));
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", byHand}), 0);
+    }
+
+    // Another user who mounts the cipher folder where the owner's vault would mount does not open the vault: the
+    // tool, run as the owner, neither lists nor detaches that mount, and attaching still needs the passphrase.
+    void anotherUsersMountIsNotOurs() {
+        if (::geteuid() != 0)
+            QSKIP("acting as two users needs the superuser");
+        constexpr uid_t owner = 65534;
+        // The owner reaches its folders through this run's private folder.
+        const QByteArray root = QFile::encodeName(TestEnvironment::root());
+        QCOMPARE(::chmod(root.constData(), 0711), 0);
+        const auto closeRoot = qScopeGuard([root] { ::chmod(root.constData(), 0700); });
+        const QString bundle = m_folder + QStringLiteral("/Shared.sparsebundle");
+        QCOMPARE(create(bundle, QStringLiteral("Shared")).exitCode, 0);
+        const QString runtime = m_folder + QStringLiteral("/owner-runtime");
+        const QString volumes = runtime + QStringLiteral("/Quietkeep/Volumes");
+        QVERIFY(QDir().mkpath(volumes + QStringLiteral("/Shared")));
+        QStringList owned{runtime, runtime + QStringLiteral("/Quietkeep"), volumes, bundle};
+        QDirIterator inBundle(bundle, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+        while (inBundle.hasNext())
+            owned << inBundle.next();
+        for (const QString& path : owned)
+            QCOMPARE(::lchown(QFile::encodeName(path).constData(), owner, owner), 0);
+        for (const QString& path : {runtime, runtime + QStringLiteral("/Quietkeep"), volumes})
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0700), 0);
+        const QString taken = volumes + QStringLiteral("/Shared");
+        QCOMPARE(VaultTest::runProgram("/usr/bin/gocryptfs", {"-q", "--", bundle + "/data", taken}, passphrase + '\n'),
+                 0);
+
+        const ToolRun listed = VaultTest::runToolAs(owner, runtime, {"info", "-plist"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(FolderVaultService::detail::parseMountTable(listed.standardOutput), (QHash<QString, QString>()));
+        const ToolRun wrong =
+            VaultTest::runToolAs(owner, runtime, {"attach", "-stdinpass", "-plist", bundle}, QByteArray("wrong\n"));
+        QCOMPARE(oneLine(wrong), QStringLiteral("attach failed: incorrect passphrase"));
+        QCOMPARE(wrong.exitCode, 1);
+        const ToolRun detached = VaultTest::runToolAs(owner, runtime, {"detach", taken});
+        QCOMPARE(oneLine(detached), QStringLiteral("detach failed: \"%1\" is not a mounted vault volume").arg(taken));
+        QCOMPARE(detached.exitCode, 1);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", taken}), 0);
     }
 
     // Volumes mount only below a runtime folder of this user that nobody else may enter; without one the attach

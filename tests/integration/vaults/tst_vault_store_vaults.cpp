@@ -173,6 +173,47 @@ private Q_SLOTS:
         awaitTask(store.lockVault(vault));
     }
 
+    // A vault is not deleted while it is being mounted (by an unlock or by its creation): the mount would stay
+    // with no record and no way to eject it.
+    void deletingWhileMountingIsRefused() {
+        VaultStore store;
+        const EncryptedVault vault = lockedVault(store, QStringLiteral("Unlocking"));
+        QCoro::Task<> unlocking = store.unlockAndMountVault(vault); // waits in the password dialog
+        QTRY_VERIFY(AuthTestSupport::visibleAuthWindow());
+        awaitTask(store.deleteVault(vault));
+        const QString refused =
+            QStringLiteral("Could not delete %1: it is being unlocked or locked. Try again when that has finished.");
+        QCOMPARE(store.statusBanner(), std::optional<QString>(refused.arg(vault.name)));
+        AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
+        awaitTask(std::move(unlocking));
+        QCOMPARE(store.vaults(), QList<EncryptedVault>{vault});
+        QVERIFY(store.mountedVaults().contains(vault.id));
+        QVERIFY(attachedBySystem(vault.bundlePath));
+
+        // The creation's mount: the deletion comes the moment the new vault turns busy.
+        bool deletionTried = false;
+        const QMetaObject::Connection onBusy = connect(&store, &VaultStore::busyVaultIDsChanged, this, [&] {
+            if (deletionTried || store.busyVaultIDs().size() != 1 || store.vaults().size() != 2)
+                return;
+            deletionTried = true;
+            awaitTask(store.deleteVault(store.vaults().first()));
+        });
+        awaitTask(store.createVault(QStringLiteral("Created"), 1, {}));
+        disconnect(onBusy);
+        QVERIFY(deletionTried);
+        QCOMPARE(store.statusBanner(), std::optional<QString>(refused.arg(QStringLiteral("Created"))));
+        QCOMPARE(store.vaults().size(), 2);
+        const EncryptedVault created = store.vaults().first();
+        QVERIFY(store.mountedVaults().contains(created.id));
+        QVERIFY(store.busyVaultIDs().isEmpty());
+
+        // Once idle, the deletion goes ahead, ejecting first.
+        awaitTask(store.deleteVault(created));
+        awaitTask(store.deleteVault(vault));
+        QVERIFY(store.vaults().isEmpty());
+        QVERIFY(!attachedBySystem(vault.bundlePath) && !attachedBySystem(created.bundlePath));
+    }
+
     void lockWithAnOpenFileForcesTheEject() {
         VaultStore store;
         awaitTask(store.createVault(QStringLiteral("Held"), 1, {}));
@@ -218,6 +259,32 @@ private Q_SLOTS:
         QCOMPARE(VaultTest::runTool({"detach", mountPoint}).exitCode, 0);
         awaitTask(store.refreshMountedVaults());
         QVERIFY(store.mountedVaults().isEmpty());
+    }
+
+    // A link in the data folder's path: the tool names the bundle by its resolved path, the record keeps the path
+    // through the link; the vault stays mounted for every refresh and a later start, and can be locked.
+    void aLinkedDataFolderKeepsItsVaultsMounted() {
+        const QString real = TestEnvironment::root() + QStringLiteral("/real-") + uuidText(QUuid::createUuid());
+        const QString link = TestEnvironment::root() + QStringLiteral("/linked-") + uuidText(QUuid::createUuid());
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, link));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(link));
+        QHash<QUuid, QString> expected;
+        {
+            VaultStore first;
+            awaitTask(first.createVault(QStringLiteral("Linked"), 1, {}));
+            QVERIFY(first.vaults().first().bundlePath.startsWith(link));
+            expected = first.mountedVaults();
+            QCOMPARE(expected.size(), 1);
+            awaitTask(first.refreshMountedVaults());
+            QCOMPARE(first.mountedVaults(), expected);
+        }
+        VaultStore second;
+        QTRY_COMPARE(second.mountedVaults(), expected);
+        const EncryptedVault vault = second.vaults().first();
+        awaitTask(second.lockVault(vault));
+        QVERIFY(second.mountedVaults().isEmpty());
+        QVERIFY(!attachedBySystem(QFileInfo(vault.bundlePath).canonicalFilePath()));
     }
 
     void initialiserRefreshesTheMountTable() {
@@ -283,6 +350,60 @@ private Q_SLOTS:
         QCOMPARE(store.events().first().detail, QStringLiteral("Encrypted & unmounted"));
         QCOMPARE(store.statusBanner(), std::nullopt); // cleared by the plain eject; the deletion itself leaves it
         QVERIFY(!readFile(VaultStore::stateFilePath()).contains(uuidText(vault.id).toUtf8()));
+    }
+
+    // Sealing never takes a live mount, nor a folder that a volume is mounted in: its removal would empty the
+    // volume and leave the only copy elsewhere. Everything stays as it was and the vault stays mounted.
+    void sealingNeverTakesAMountedVolume_data() {
+        QTest::addColumn<QString>("item");   // "@mount": the vault's mount point; "@holder": a folder of the user's
+                                             // with a volume mounted at "@holder/usb"
+        QTest::addColumn<QString>("banner"); // "%1": the item; "%2": the volume in the folder
+        QTest::newRow("the vault's mount point") << "@mount"
+                                                 << "A mounted volume cannot be sealed; eject it first: %1";
+        QTest::newRow("a file in the vault")
+            << "@mount/ledger.txt"
+            << "Items in Quietkeep's runtime folder, where vaults are mounted, cannot be sealed: %1";
+        QTest::newRow("another volume") << "@holder/usb"
+                                        << "A mounted volume cannot be sealed; eject it first: %1";
+        QTest::newRow("a folder holding a volume")
+            << "@holder"
+            << "A folder that holds a mounted volume cannot be sealed; eject the volume first: %2";
+    }
+    void sealingNeverTakesAMountedVolume() {
+        QFETCH(QString, item);
+        QFETCH(QString, banner);
+        VaultStore store;
+        awaitTask(store.createVault(QStringLiteral("Mounted"), 1, {}));
+        const EncryptedVault vault = store.vaults().first();
+        const QString mountPoint = store.mountedVaults().value(vault.id);
+        QVERIFY(writeFile(mountPoint + QStringLiteral("/ledger.txt"), "figures"));
+        const QString holder = TestEnvironment::root() + QStringLiteral("/holder-") + uuidText(QUuid::createUuid());
+        const QString volume = holder + QStringLiteral("/usb");
+        QVERIFY(QDir().mkpath(volume));
+        QVERIFY(writeFile(holder + QStringLiteral("/notes.txt"), "notes"));
+        QCOMPARE(VaultTest::runTool({"create", "-size", "1g", "-stdinpass", "-volname", "Stick",
+                                     holder + QStringLiteral("-stick.sparsebundle")},
+                                    QByteArray("x\n"))
+                     .exitCode,
+                 0);
+        QCOMPARE(VaultTest::runProgram("/usr/bin/gocryptfs",
+                                       {"-q", "--", holder + QStringLiteral("-stick.sparsebundle/data"), volume},
+                                       "x\n"),
+                 0);
+        QVERIFY(writeFile(volume + QStringLiteral("/keep.txt"), "keep"));
+        item.replace(QStringLiteral("@mount"), mountPoint).replace(QStringLiteral("@holder"), holder);
+
+        awaitTask(store.protectFileOrFolder(QUrl::fromLocalFile(item)));
+        QCOMPARE(store.statusBanner().value_or(QString()),
+                 banner.replace(QStringLiteral("%1"), item).replace(QStringLiteral("%2"), volume));
+        QVERIFY(store.protectedFiles().isEmpty());
+        QVERIFY(!QFileInfo::exists(item + QStringLiteral(".qkeep")));
+        QCOMPARE(readFile(mountPoint + QStringLiteral("/ledger.txt")), QByteArray("figures"));
+        QCOMPARE(readFile(holder + QStringLiteral("/notes.txt")), QByteArray("notes"));
+        QCOMPARE(readFile(volume + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        QVERIFY(attachedBySystem(vault.bundlePath));
+        QCOMPARE(VaultTest::runProgram("/usr/bin/fusermount3", {"-u", "-z", "--", volume}), 0);
+        awaitTask(store.lockVault(vault));
     }
 
     // Something mounted inside the bundle stops the removal; what lies in that mount is not touched.

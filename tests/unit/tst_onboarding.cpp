@@ -464,17 +464,13 @@ private Q_SLOTS:
         QVERIFY(child<ControlledSwitch>(guide.step(3), "loginSwitch")->isOn());
     }
 
-    void allowMarksTheRequestAndKeepsIt() {
+    // Nothing to grant for the file manager's window list: the row shows the granted state, and no button.
+    void theFileManagerRowShowsItGranted() {
         Guide guide(store());
         guide.walkTo(3);
-        auto* allow = child<KitButton>(guide.step(3), "allowButton");
-        QCOMPARE(allow->title(), QStringLiteral("Allow"));
-        QTest::mouseClick(allow, Qt::LeftButton);
-        QCOMPARE(allow->title(), QStringLiteral("✓ Requested"));
-        QVERIFY(allow->isEnabled());
-        click(guide.step(3), "backButton");
-        click(guide.step(2), "skipPINButton");
-        QCOMPARE(allow->title(), QStringLiteral("✓ Requested"));
+        QVERIFY(shown(guide.step(3), "fileManagerGranted"));
+        QCOMPARE(textOf(guide.step(3), "fileManagerGrantedLabel"), QStringLiteral("✓ Granted"));
+        QVERIFY(!child<QWidget>(guide.step(3), "allowButton"));
     }
 
     void theFirstSealShowsWhatTheStoreRecorded_data() {
@@ -504,8 +500,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(step->lockedFirstItemName() || step->sealFailure(), 20000);
         if (failure.isEmpty()) {
             QCOMPARE(textOf(step, "dropZoneTitle"), QStringLiteral("Sealed ") + name + QStringLiteral(".qkeep"));
+            // Unit tests see no fingerprint service: the method is the login password.
             QCOMPARE(textOf(step, "dropZoneSubtitle"),
-                     QStringLiteral("Double-click it in the file manager anytime to unlock with fingerprint"));
+                     QStringLiteral("Double-click it in the file manager anytime to unlock with your login password"));
             QVERIFY(QFile::exists(path + QStringLiteral(".qkeep")));
             QVERIFY(!QFile::exists(path));
             QVERIFY(!shown(step, "sealFailureLabel"));
@@ -643,7 +640,7 @@ private Q_SLOTS:
             {"Simulate App Lock", "Simulate File Seal", "← Back", "Continue →"},
             {"Enabled", "Quietkeep PIN", "Save", "Block login password fallback", "← Back", "Skip PIN",
              "Save & Continue →"},
-            {"Allow", "Intruder Camera (Optional)", "Launch at Login", "← Back", "Continue →"},
+            {"Intruder Camera (Optional)", "Launch at Login", "← Back", "Continue →"},
             {"Drag & drop a file or folder", "Or Lock Your First App...", "← Back", "Skip, take me to dashboard"},
         };
         const char* forward[] = {"Get Started →", "Continue →", "Skip PIN", "Continue →"};

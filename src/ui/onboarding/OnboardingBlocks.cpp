@@ -1,9 +1,7 @@
 #include "ui/onboarding/OnboardingBlocks.h"
 
-#include "platform/FileManagerWindows.h"
 #include "ui/style/CapsuleBadge.h"
 #include "ui/style/KitPainting.h"
-#include "ui/style/StoreTask.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextStyles.h"
@@ -17,8 +15,6 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace OnboardingBlocks {
 
 using namespace OnboardingColors;
@@ -27,13 +23,6 @@ namespace {
 
 // A drop shadow's blur radius in the design is about half the spread Qt's blur radius covers.
 constexpr qreal shadowSpread = 2.0;
-
-constexpr std::chrono::milliseconds fileManagerProbeLimit{2000};
-
-QCoro::Task<> readFileManagerWindows() {
-    const QStringList ignored = co_await FileManagerWindows::openLocations(fileManagerProbeLimit);
-    Q_UNUSED(ignored);
-}
 
 QHBoxLayout* row(QWidget* owner, const QMargins& padding, int spacing) {
     auto* layout = new QHBoxLayout(owner);
@@ -308,10 +297,6 @@ void AppLogo::paintEvent(QPaintEvent*) {
     const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(m_side, m_side), Qt::KeepAspectRatio) * m_scale;
     const QRectF target(QPointF(width() - fitted.width(), height() - fitted.height()) / 2, fitted);
     painter.drawImage(target, m_image);
-}
-
-void probeFileManager(QObject* owner) {
-    startStoreTask(owner, readFileManagerWindows());
 }
 
 } // namespace OnboardingBlocks

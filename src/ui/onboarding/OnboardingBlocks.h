@@ -100,10 +100,6 @@ private:
     qreal m_scale = 1.0;
 };
 
-// The guide's "Allow": reads the file manager's open windows once (the list the relock sweep relies on) within a
-// short time limit and forgets the answer. It never blocks and reports nothing.
-void probeFileManager(QObject* owner);
-
 } // namespace OnboardingBlocks
 
 // One step of the guide. A step asks for a change of step; the guide makes it, with the step's animation.

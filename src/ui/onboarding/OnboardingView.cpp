@@ -7,6 +7,7 @@
 #include "ui/onboarding/UnlockMethodStep.h"
 #include "ui/onboarding/WelcomeStep.h"
 #include "ui/style/KitPainting.h"
+#include "ui/style/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,9 @@ private:
 
 OnboardingView::OnboardingView(VaultStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("onboardingView"));
-    setWindowTitle(QStringLiteral("Quietkeep — by Ombrelian"));
+    // The sheet's own name; the header inside shows the program's.
+    setWindowTitle(QStringLiteral("Welcome Setup"));
+    SheetFrame::attach(this, ColorRef(&cardStroke));
     setFixedSize(sheetWidth, sheetHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,21 +1,124 @@
 #include "ui/style/SheetFrame.h"
 
 #include "ui/style/KitButton.h"
+#include "ui/style/KitPainting.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/TextStyles.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace SheetFrame {
+
+namespace {
+
+// The line round a sheet, over its content; the sheet has no window frame to show where it ends.
+class SheetEdge : public QWidget {
+public:
+    SheetEdge(ColorRef colour, QWidget* sheet) : QWidget(sheet), m_colour(colour) {
+        setObjectName(QStringLiteral("sheetEdge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(m_colour.resolve(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    void changeEvent(QEvent* event) override {
+        if (KitPainting::isAppearanceChange(event->type()))
+            update();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    ColorRef m_colour;
+};
+
+// Keeps the sheet centred over its window, its edge on top of its content, and the keyboard in it.
+class SheetPlacement : public QObject {
+public:
+    SheetPlacement(QDialog* sheet, ColorRef edge) : QObject(sheet), m_sheet(sheet), m_edge(new SheetEdge(edge, sheet)) {
+        sheet->installEventFilter(this);
+        if (QWidget* parent = sheet->parentWidget()) {
+            m_window = parent->window();
+            m_window->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == m_sheet) {
+            if (type == QEvent::Show || type == QEvent::Resize) {
+                m_edge->setGeometry(m_sheet->rect());
+                m_edge->raise();
+                centre();
+            }
+        } else if (m_sheet->isVisible()) {
+            if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+                centre();
+            // The window below takes no input while its sheet is up: the keyboard goes back to the sheet.
+            if (type == QEvent::WindowActivate && m_sheet->isModal() && !m_sheet->isActiveWindow())
+                QMetaObject::invokeMethod(
+                    m_sheet,
+                    [sheet = QPointer<QDialog>(m_sheet)] {
+                        if (sheet && sheet->isVisible()) {
+                            sheet->raise();
+                            sheet->activateWindow();
+                        }
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void centre() {
+        if (!m_window)
+            return;
+        const QRect content(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        const QSize size = m_sheet->isVisible() ? m_sheet->size() : m_sheet->sizeHint().expandedTo(m_sheet->size());
+        QRect placed(QPoint(), size);
+        placed.moveCenter(content.center());
+        if (const QScreen* screen = m_window->screen()) {
+            const QRect available = screen->availableGeometry();
+            placed.moveLeft(
+                qBound(available.left(), placed.left(), qMax(available.left(), available.right() - size.width() + 1)));
+            placed.moveTop(
+                qBound(available.top(), placed.top(), qMax(available.top(), available.bottom() - size.height() + 1)));
+        }
+        if (m_sheet->pos() != placed.topLeft())
+            m_sheet->move(placed.topLeft());
+    }
+
+    QDialog* m_sheet;
+    SheetEdge* m_edge;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
+void attach(QDialog* sheet, ColorRef edge) {
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowFlag(Qt::FramelessWindowHint);
+    new SheetPlacement(sheet, edge);
+}
 
 QVBoxLayout* frame(QDialog* sheet, const QString& objectName, const QString& title, int width, int padding,
                    int spacing) {
     sheet->setObjectName(objectName);
     sheet->setWindowTitle(title);
-    sheet->setWindowModality(Qt::WindowModal);
+    attach(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFixedWidth(width);
     auto* column = new QVBoxLayout(sheet);

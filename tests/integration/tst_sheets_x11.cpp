@@ -20,8 +20,8 @@ Q_DECLARE_METATYPE(SidebarTab)
 namespace {
 
 bool clickAt(const QPoint& global) {
-    return ScreenDriver::xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
-                                  QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return ScreenDriver::xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Whether the window manager drew no frame round `window`: no frame extents, or all of them 0.

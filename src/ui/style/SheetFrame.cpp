@@ -7,16 +7,22 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace SheetFrame {
 
 namespace {
+
+constexpr QMargins fieldPadding(6, 4, 6, 4);
 
 // The line round a sheet, over its content; the sheet has no window frame to show where it ends.
 class SheetEdge : public QWidget {
@@ -59,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (watched == m_sheet) {
+            if (type == QEvent::Show && !std::exchange(m_padded, true))
+                padFields();
             if (type == QEvent::Show || type == QEvent::Resize) {
                 m_edge->setGeometry(m_sheet->rect());
                 m_edge->raise();
@@ -83,6 +91,14 @@ protected:
     }
 
 private:
+    // The style's framed text fields keep their text and caret a couple of pixels from the frame; the sheets'
+    // fields get the room a person expects.
+    void padFields() {
+        for (QLineEdit* field : m_sheet->findChildren<QLineEdit*>())
+            if (field->hasFrame() && field->textMargins().isNull())
+                field->setTextMargins(fieldPadding);
+    }
+
     void centre() {
         if (!m_window)
             return;
@@ -97,13 +113,19 @@ private:
             placed.moveTop(
                 qBound(available.top(), placed.top(), qMax(available.top(), available.bottom() - size.height() + 1)));
         }
-        if (m_sheet->pos() != placed.topLeft())
-            m_sheet->move(placed.topLeft());
+        if (m_sheet->pos() == placed.topLeft())
+            return;
+        m_sheet->move(placed.topLeft());
+        // Out to the window system now: a request left waiting while the window below moves was seen to be
+        // applied only seconds later.
+        if (m_sheet->isVisible())
+            QGuiApplication::sync();
     }
 
     QDialog* m_sheet;
     SheetEdge* m_edge;
     QPointer<QWidget> m_window;
+    bool m_padded = false;
 };
 
 } // namespace

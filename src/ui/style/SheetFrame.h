@@ -20,7 +20,7 @@ namespace SheetFrame {
 // Makes `sheet` a sheet of the window it is presented over (its parent's window): window-modal, without a title
 // bar of its own (its heading names it; the window title, its name for taskbars and for a window manager that
 // still draws a title bar, is set by the caller), an `edge` line round it, and centred over that window's content
-// area whenever it shows and while that window moves or changes size.
+// area whenever it shows and while that window moves or changes size. Its framed text fields get inner padding.
 void attach(QDialog* sheet, ColorRef edge = ColorRef(&OmbrelBrand::cardStroke));
 
 QVBoxLayout* frame(QDialog* sheet, const QString& objectName, const QString& title, int width, int padding,

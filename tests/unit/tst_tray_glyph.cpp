@@ -7,9 +7,9 @@
 #include "support/TestMain.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -92,9 +92,8 @@ private Q_SLOTS:
         };
         for (const auto& [name, colour] : panels)
             for (const bool active : {true, false})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name),
-                                                                       active ? QStringLiteral("active")
-                                                                              : QStringLiteral("paused"))))
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    QLatin1String(name), active ? QStringLiteral("active") : QStringLiteral("paused"))))
                     << colour << active;
     }
     void theLinesStandOutOnEveryPanel() {
@@ -126,8 +125,8 @@ private Q_SLOTS:
             const QString file = folder.filePath(TrayGlyph::iconName(active) + QStringLiteral(".svg"));
             if (TestFiles::readFile(file) != TrayGlyph::symbolicSvg(active)) {
                 // The current form, for the developer to copy over the stale file.
-                const QString fresh = qEnvironmentVariable("QK_BINARY_DIR") + QStringLiteral("/tray-icons/") +
-                                      QFileInfo(file).fileName();
+                const QString fresh =
+                    qEnvironmentVariable("QK_BINARY_DIR") + QStringLiteral("/tray-icons/") + QFileInfo(file).fileName();
                 TestFiles::writeOrFail(fresh, TrayGlyph::symbolicSvg(active));
                 QFAIL(qPrintable(file + QStringLiteral(" differs from the glyph; its current form is in ") + fresh));
             }

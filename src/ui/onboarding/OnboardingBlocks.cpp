@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
@@ -23,6 +25,29 @@ namespace {
 
 // A drop shadow's blur radius in the design is about half the spread Qt's blur radius covers.
 constexpr qreal shadowSpread = 2.0;
+
+// A picture of a widget as it was, fading out over the widget as it is now.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
 
 QHBoxLayout* row(QWidget* owner, const QMargins& padding, int spacing) {
     auto* layout = new QHBoxLayout(owner);
@@ -297,6 +322,48 @@ void AppLogo::paintEvent(QPaintEvent*) {
     const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(m_side, m_side), Qt::KeepAspectRatio) * m_scale;
     const QRectF target(QPointF(width() - fitted.width(), height() - fitted.height()) / 2, fitted);
     painter.drawImage(target, m_image);
+}
+
+void crossFade(QWidget* widget, Animations::Timing timing) {
+    QWidget* parent = widget->parentWidget();
+    if (!parent || !widget->isVisible())
+        return;
+    // The widget alone, over nothing: no window background beneath it.
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap shot(widget->size() * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* picture = new FadingPicture(shot, parent);
+    picture->setGeometry(widget->geometry());
+    picture->show();
+    picture->raise();
+    QPointer<FadingPicture> fading(picture);
+    Animations::animate(picture, "fade", 1.0, 0.0, timing, [fading](const QVariant& value) {
+        if (!fading)
+            return;
+        fading->setOpacity(value.toReal());
+        if (value.toReal() <= 0.0)
+            fading->deleteLater();
+    });
+}
+
+void fadeIn(QWidget* widget, Animations::Timing timing) {
+    // A widget with an effect of its own (a glow) keeps it and comes in at once.
+    if (!widget->isVisible() || widget->graphicsEffect())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    QPointer<QGraphicsOpacityEffect> fading(effect);
+    QPointer<QWidget> target(widget);
+    Animations::animate(widget, "fadeIn", 0.0, 1.0, timing, [fading, target](const QVariant& value) {
+        if (!fading || !target)
+            return;
+        fading->setOpacity(value.toReal());
+        if (value.toReal() >= 1.0 && target->graphicsEffect() == fading)
+            target->setGraphicsEffect(nullptr); // deletes the effect
+    });
 }
 
 } // namespace OnboardingBlocks

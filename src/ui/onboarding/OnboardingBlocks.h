@@ -100,6 +100,12 @@ private:
     qreal m_scale = 1.0;
 };
 
+// Lays a picture of `widget` as it looks now over it and fades the picture out with `timing`, so that changes
+// made to the widget right after come in with that animation. Nothing while the widget is hidden.
+void crossFade(QWidget* widget, Animations::Timing timing);
+// Brings `widget` in from transparent with `timing` (after a crossFade, the new look comes in as the old goes).
+void fadeIn(QWidget* widget, Animations::Timing timing);
+
 } // namespace OnboardingBlocks
 
 // One step of the guide. A step asks for a change of step; the guide makes it, with the step's animation.

@@ -1,9 +1,9 @@
 #include "ui/style/SheetFrame.h"
 
 #include "ui/style/KitButton.h"
-#include "ui/style/KitPainting.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/TextStyles.h"
+#include "ui/style/WindowEdge.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -24,36 +23,11 @@ namespace {
 
 constexpr QMargins fieldPadding(6, 4, 6, 4);
 
-// The line round a sheet, over its content; the sheet has no window frame to show where it ends.
-class SheetEdge : public QWidget {
-public:
-    SheetEdge(ColorRef colour, QWidget* sheet) : QWidget(sheet), m_colour(colour) {
-        setObjectName(QStringLiteral("sheetEdge"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(QPen(m_colour.resolve(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-    void changeEvent(QEvent* event) override {
-        if (KitPainting::isAppearanceChange(event->type()))
-            update();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    ColorRef m_colour;
-};
-
-// Keeps the sheet centred over its window, its edge on top of its content, and the keyboard in it.
+// Keeps the sheet centred over its window and the keyboard in it.
 class SheetPlacement : public QObject {
 public:
-    SheetPlacement(QDialog* sheet, ColorRef edge) : QObject(sheet), m_sheet(sheet), m_edge(new SheetEdge(edge, sheet)) {
+    SheetPlacement(QDialog* sheet, ColorRef edge) : QObject(sheet), m_sheet(sheet) {
+        new WindowEdge(sheet, edge);
         sheet->installEventFilter(this);
         if (QWidget* parent = sheet->parentWidget()) {
             m_window = parent->window();
@@ -67,11 +41,8 @@ protected:
         if (watched == m_sheet) {
             if (type == QEvent::Show && !std::exchange(m_padded, true))
                 padFields();
-            if (type == QEvent::Show || type == QEvent::Resize) {
-                m_edge->setGeometry(m_sheet->rect());
-                m_edge->raise();
+            if (type == QEvent::Show || type == QEvent::Resize)
                 centre();
-            }
         } else if (m_sheet->isVisible()) {
             if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
                 centre();
@@ -123,7 +94,6 @@ private:
     }
 
     QDialog* m_sheet;
-    SheetEdge* m_edge;
     QPointer<QWidget> m_window;
     bool m_padded = false;
 };

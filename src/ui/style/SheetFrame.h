@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/style/OmbrelBrand.h"
 #include "ui/style/Palette.h"
+#include "ui/style/WindowEdge.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ namespace SheetFrame {
 // bar of its own (its heading names it; the window title, its name for taskbars and for a window manager that
 // still draws a title bar, is set by the caller), an `edge` line round it, and centred over that window's content
 // area whenever it shows and while that window moves or changes size. Its framed text fields get inner padding.
-void attach(QDialog* sheet, ColorRef edge = ColorRef(&OmbrelBrand::cardStroke));
+void attach(QDialog* sheet, ColorRef edge = ColorRef(&WindowEdge::defaultColour));
 
 QVBoxLayout* frame(QDialog* sheet, const QString& objectName, const QString& title, int width, int padding,
                    int spacing);

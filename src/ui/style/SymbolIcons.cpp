@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include <initializer_list>
 #include <vector>
 
 namespace SymbolIcons {
@@ -125,17 +126,25 @@ qreal drawnLineWidth(qreal side) {
     return qMax<qreal>(1.0, side / 11.0);
 }
 
+// The closed polygon through `corners`, given as shares of a square of `side`.
+QPainterPath polygon(qreal side, std::initializer_list<QPointF> corners) {
+    QPainterPath path;
+    for (const QPointF& corner : corners) {
+        if (path.elementCount() == 0)
+            path.moveTo(corner * side);
+        else
+            path.lineTo(corner * side);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 // A diamond (a square on its corner) with an arrow pointing up and right across its middle; filled, the arrow is
 // cut out of it.
 void drawArrowDiamond(QImage& target, const QColor& colour, bool filled) {
     const qreal side = target.width();
     const qreal pen = drawnLineWidth(side);
-    QPainterPath diamond;
-    diamond.moveTo(side * 0.5, side * 0.06);
-    diamond.lineTo(side * 0.94, side * 0.5);
-    diamond.lineTo(side * 0.5, side * 0.94);
-    diamond.lineTo(side * 0.06, side * 0.5);
-    diamond.closeSubpath();
+    const QPainterPath diamond = polygon(side, {{0.5, 0.06}, {0.94, 0.5}, {0.5, 0.94}, {0.06, 0.5}});
     QPainterPath arrow;
     arrow.moveTo(side * 0.36, side * 0.64);
     arrow.lineTo(side * 0.62, side * 0.38);
@@ -158,11 +167,7 @@ void drawArrowDiamond(QImage& target, const QColor& colour, bool filled) {
 void drawWarningOutline(QImage& target, const QColor& colour) {
     const qreal side = target.width();
     const qreal pen = drawnLineWidth(side);
-    QPainterPath triangle;
-    triangle.moveTo(side * 0.5, side * 0.1);
-    triangle.lineTo(side * 0.94, side * 0.86);
-    triangle.lineTo(side * 0.06, side * 0.86);
-    triangle.closeSubpath();
+    const QPainterPath triangle = polygon(side, {{0.5, 0.1}, {0.94, 0.86}, {0.06, 0.86}});
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -465,6 +466,21 @@ private Q_SLOTS:
     }
 
     // Nothing to grant for the file manager's window list: the row shows the granted state, and no button.
+    // A card's button changes the whole preview with the spring: the new look comes in from transparent over
+    // the spring's 300 ms while the old one fades out, then stands alone.
+    void theWholePreviewChangesWithTheSpring() {
+        Guide guide(store());
+        guide.walkTo(1);
+        QWidget* card = child<QWidget>(guide.step(1), "appDemoCard");
+        auto* content = child<QWidget>(card, "previewContent");
+        QTest::mouseClick(child<QWidget>(card, "appDemoButton"), Qt::LeftButton);
+        auto* fading = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+        QVERIFY(fading);
+        QVERIFY(fading->opacity() < 1.0);
+        QCOMPARE(textOf(card, "previewCaption"), QStringLiteral("Frozen & Blurred • Fingerprint"));
+        QTRY_VERIFY(!content->graphicsEffect());
+    }
+
     void theFileManagerRowShowsItGranted() {
         Guide guide(store());
         guide.walkTo(3);

@@ -79,6 +79,7 @@ public:
         previewLayout->setContentsMargins(0, 0, 0, 0);
         // The preview's lines in one transparent widget, so that a change of look fades them as a whole.
         m_content = new QWidget(m_preview);
+        m_content->setObjectName(QStringLiteral("previewContent"));
         auto* contentLayout = new QVBoxLayout(m_content);
         contentLayout->setSpacing(texts.previewSpacing);
         contentLayout->addStretch(1);

@@ -26,6 +26,7 @@ for file in usr/bin/quietkeep usr/bin/quietkeep-diskimage etc/pam.d/quietkeep \
     usr/share/applications/com.ombrelian.quietkeep.desktop usr/share/mime/packages/com.ombrelian.quietkeep.xml \
     usr/share/icons/hicolor/scalable/apps/com.ombrelian.quietkeep.svg \
     usr/share/icons/hicolor/48x48/apps/com.ombrelian.quietkeep.png \
+    usr/share/icons/hicolor/symbolic/apps/com.ombrelian.quietkeep-tray-symbolic.svg \
     usr/share/kio/servicemenus/com.ombrelian.quietkeep.lock.desktop usr/share/nemo/actions/quietkeep-lock.nemo_action \
     "usr/share/quietkeep/nautilus-scripts/Lock with Quietkeep" usr/share/quietkeep/thunar/uca.xml \
     usr/share/doc/quietkeep/copyright usr/share/doc/quietkeep/changelog.gz usr/share/lintian/overrides/quietkeep; do

@@ -155,11 +155,16 @@ QCoro::Task<std::optional<QString>> IntruderCameraService::captureSnapshot() {
 }
 
 QCoro::Task<bool> IntruderCameraService::requestPermissionIfNeeded() {
-    auto promise = std::make_shared<QPromise<bool>>();
+    const CameraAccess access = co_await cameraAccess();
+    co_return access == CameraAccess::authorized;
+}
+
+QCoro::Task<CameraAccess> IntruderCameraService::cameraAccess() {
+    auto promise = std::make_shared<QPromise<CameraAccess>>();
     promise->start();
-    const QFuture<bool> result = promise->future();
-    if (!runOnGuiThread([this, promise] { settle(*promise, camera().access() == CameraAccess::authorized); }))
-        settle(*promise, false);
+    const QFuture<CameraAccess> result = promise->future();
+    if (!runOnGuiThread([this, promise] { settle(*promise, camera().access()); }))
+        settle(*promise, CameraAccess::noCamera);
     co_return co_await result;
 }
 

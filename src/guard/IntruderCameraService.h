@@ -10,6 +10,7 @@
 #include <vector>
 
 class Camera;
+enum class CameraAccess;
 
 // Takes one still photo with the default camera and keeps it as "intruder-<UUID>.jpg" in the data folder's
 // "Intruders" folder; everything stays on the computer. One process-wide instance, shared(), created on first
@@ -29,6 +30,8 @@ public:
 
     // Whether the program may use the camera: a camera is listed and its device can be opened.
     QCoro::Task<bool> requestPermissionIfNeeded();
+    // The same question with its full answer, so that a missing camera can be told from a refused one.
+    QCoro::Task<CameraAccess> cameraAccess();
 
     // "<data folder>/Intruders", computed on each use.
     static QString intrudersDirectory();

@@ -1,7 +1,7 @@
 // The first-run guide under a real X server and window manager, worked with real pointer clicks and key presses
 // (xdotool): walking its steps, a PIN in the real secret store, the login password checked by real PAM for
-// "Change PIN", the switches against this computer's camera and autostart folder, the file manager's window list
-// read over the session bus without holding up the sheet, a file chosen in the open dialog and sealed, a
+// "Change PIN" and for a first PIN on a replay, the words of a computer without a fingerprint reader, the
+// switches against this computer's camera and autostart folder, a file chosen in the open dialog and sealed, a
 // container dragged onto the drop zone, and finishing.
 #include "platform/Autostart.h"
 #include "secrets/PINManager.h"
@@ -12,16 +12,15 @@
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/X11TestSupport.h"
+#include "ui/models/BiometryLabel.h"
 #include "ui/onboarding/FirstLockStep.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/MainView.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/KitButton.h"
+#include "ui/style/SymbolView.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QDrag>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,18 +70,6 @@ bool screenShows(const QWidget* widget, const QColor& colour) {
                                          .toImage(),
                                      colour);
 }
-
-// A file manager on the session bus that takes the question about its windows and never answers.
-class SilentFileManager : public QDBusVirtualObject {
-public:
-    int questions = 0;
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-        if (message.member() == QLatin1String("Get"))
-            ++questions;
-        return true; // taken; the reply never comes
-    }
-};
 
 // A small window that starts dragging a file's URL when pressed, as a file manager does.
 class DragSource : public QWidget {
@@ -203,7 +190,8 @@ private Q_SLOTS:
     }
 
     // On a replay of the guide (Settings' "Replay Welcome Setup") with the controls protected, a first PIN is set
-    // only by the owner: refused, nothing is stored; passed, the PIN is.
+    // only by the owner: refused, nothing is stored and the step says why; passed, the PIN is. "Save & Continue →"
+    // waits for the owner's answer.
     void aReplaySetsAFirstPINOnlyForTheOwner() {
         m_host.reset();
         m_store->setHasCompletedOnboarding(true);
@@ -217,13 +205,20 @@ private Q_SLOTS:
         press("getStartedButton", 1);
         press("continueButton", 2);
         auto* field = child<QLineEdit>(step(2), "pinField");
-        for (const bool owner : {false, true}) {
+        auto* hint = child<QLabel>(step(2), "pinHintLabel");
+        struct Attempt {
+            const char* button;
+            bool owner;
+        };
+        for (const Attempt attempt : {Attempt{"savePINButton", false}, Attempt{"saveAndContinueButton", false},
+                                      Attempt{"saveAndContinueButton", true}}) {
             // The refused attempt's dialog has left the screen (it is no longer the active window), and this window
             // is active and placed, so the click reaches the field. Right after the dialog a first click can still
             // leave the focus nowhere (seen under load; why is not known): the field is clicked again, a few times
             // at most, until it has the focus.
             QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
-            for (int attempt = 0; attempt < 3 && !field->hasFocus(); ++attempt) {
+            field->clear();
+            for (int tries = 0; tries < 3 && !field->hasFocus(); ++tries) {
                 QVERIFY(ScreenDriver::waitForWindow(m_view->window()));
                 QVERIFY(click(field));
                 static_cast<void>(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
@@ -231,21 +226,42 @@ private Q_SLOTS:
             QTRY_VERIFY(field->hasFocus());
             QVERIFY(type(QStringLiteral("5173")));
             QTRY_COMPARE(field->text(), QStringLiteral("5173"));
-            if (owner)
+            QVERIFY(click(child(step(2), attempt.button)));
+            // The owner is asked; the guide stays on this step meanwhile.
+            QTRY_VERIFY(AuthTestSupport::visibleAuthWindow());
+            QCOMPARE(m_view->step(), 2);
+            if (attempt.owner)
                 AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
             else
                 AuthTestSupport::cancelNextAuthDialog();
-            QVERIFY(click(child(step(2), "savePINButton")));
             QVERIFY(AuthTestSupport::waitForQueuedActions());
             QCOMPARE(AuthTestSupport::lastReasonShown(), QStringLiteral("Set Quietkeep PIN"));
-            if (!owner) {
-                QTRY_VERIFY(field->isEnabled());
+            if (!attempt.owner) {
+                QTRY_COMPARE(hint->text(), QStringLiteral("Authentication required: Authentication cancelled."));
+                QVERIFY(hint->isVisible());
+                QCOMPARE(m_view->step(), 2);
                 QVERIFY(!PINManager::hasPIN());
-                field->clear();
             }
         }
-        QTRY_VERIFY(PINManager::hasPIN());
+        QTRY_COMPARE(m_view->step(), 3);
+        QVERIFY(PINManager::hasPIN());
         QVERIFY(PINManager::verifyPIN(QStringLiteral("5173")));
+    }
+
+    // Without a fingerprint reader the unlock method is the login password, and the guide says so.
+    void theWordsFollowTheLoginPassword() {
+        QTRY_VERIFY(BiometryLabel::instance().isKnown());
+        QCOMPARE(BiometryLabel::instance().text(), QStringLiteral("Login Password"));
+        press("getStartedButton", 1);
+        press("continueButton", 2);
+        QCOMPARE(child<QLabel>(step(2), "biometryTitle")->text(), QStringLiteral("Login Password"));
+        QCOMPARE(child<QLabel>(step(2), "biometryDescription")->text(),
+                 QStringLiteral("Unlock apps, .qkeep files, and vaults with your login password."));
+        auto* card = child(step(2), "biometryCard");
+        const QList<SymbolView*> symbols = card->findChildren<SymbolView*>();
+        QCOMPARE(symbols.size(), 1);
+        QCOMPARE(symbols.first()->symbol(), QStringLiteral("key.fill"));
+        QTRY_VERIFY(screenShows(symbols.first(), OnboardingColors::accentSoft()));
     }
 
     void theSwitchesMeetThisComputer() {
@@ -254,27 +270,25 @@ private Q_SLOTS:
         press("skipPINButton", 3);
         auto* camera = child<ControlledSwitch>(step(3), "cameraSwitch");
         auto* login = child<ControlledSwitch>(step(3), "loginSwitch");
-        // The file manager is asked for its windows; its silence holds nothing up.
-        SilentFileManager fileManager;
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fileManager"));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
-        auto* allow = child<KitButton>(step(3), "allowButton");
-        QVERIFY(click(allow));
-        QTRY_COMPARE(allow->title(), QStringLiteral("✓ Requested"));
-        QTRY_COMPARE(fileManager.questions, 1);
+        // The file manager's window list needs no permission: the row shows it granted, with nothing to press.
+        QVERIFY(child(step(3), "fileManagerGranted")->isVisible());
+        QCOMPARE(child<QLabel>(step(3), "fileManagerGrantedLabel")->text(), QStringLiteral("✓ Granted"));
+        QVERIFY(!child(step(3), "allowButton"));
 
-        // No camera here: the switch stays off and the setting false.
+        // No camera here: the switch stays off, the setting false, and the row says why.
+        auto* noCamera = child<QLabel>(step(3), "noCameraLabel");
+        QVERIFY(!noCamera->isVisible());
         QVERIFY(click(camera));
         QTRY_VERIFY(savedState().contains(QStringLiteral("captureIntruderPhotos")));
         QCOMPARE(savedState().value(QStringLiteral("captureIntruderPhotos")), QJsonValue(false));
         QVERIFY(!camera->isOn());
+        QTRY_VERIFY(noCamera->isVisible());
+        QCOMPARE(noCamera->text(), QStringLiteral("No camera found"));
+        QTRY_VERIFY(screenShows(noCamera, OnboardingColors::amberText()));
         QVERIFY(click(login));
         QTRY_VERIFY(login->isOn());
         QVERIFY(Autostart::isEnabled());
         QVERIFY(TestFiles::readFile(Autostart::entryPath()).contains("Exec="));
-        QCOMPARE(fileManager.questions, 1); // still waiting for an answer, while the clicks went through
-        QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
     }
 
     void aChosenFileIsSealedAndADroppedContainerRefused() {
@@ -302,6 +316,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(firstLock->lockedFirstItemName(), 20000);
         QCOMPARE(*firstLock->lockedFirstItemName(), QStringLiteral("tax-return-2026.pdf"));
         QCOMPARE(child<QLabel>(firstLock, "dropZoneTitle")->text(), QStringLiteral("Sealed tax-return-2026.pdf.qkeep"));
+        QCOMPARE(child<QLabel>(firstLock, "dropZoneSubtitle")->text(),
+                 QStringLiteral("Double-click it in the file manager anytime to unlock with your login password"));
         QVERIFY(QFile::exists(file + QStringLiteral(".qkeep")));
         QVERIFY(!QFile::exists(file));
         QTRY_VERIFY(screenShows(child(firstLock, "dropZoneTitle"), OnboardingColors::greenText()));

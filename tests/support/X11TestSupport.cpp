@@ -128,6 +128,26 @@ bool isViewable(quint32 window) {
     return viewable;
 }
 
+QList<quint32> frameExtents(quint32 window) {
+    auto reply = property(window, "_NET_FRAME_EXTENTS");
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
+        return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return {values[0], values[1], values[2], values[3]};
+}
+
+QRect rootGeometry(quint32 window) {
+    auto* geometry = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), window), nullptr);
+    auto* translated = xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), window, root(), 0, 0), nullptr);
+    QRect result;
+    if (geometry && translated)
+        result = QRect(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(translated);
+    return result;
+}
+
 void setRootWindowList(const char* name, const QList<quint32>& windows) {
     xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, root(), atom(name), XCB_ATOM_WINDOW, 32,
                         uint32_t(windows.size()), windows.constData());

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ bool xdotoolWhileRunning(const QStringList& arguments, int seconds = 5);
 quint32 activeWindow();          // _NET_ACTIVE_WINDOW of the root window, 0 when none
 bool isIconic(quint32 window);   // its WM_STATE is IconicState
 bool isViewable(quint32 window); // mapped on the screen
+// _NET_FRAME_EXTENTS (left, right, top, bottom) as the window manager set them; empty when it set none.
+QList<quint32> frameExtents(quint32 window);
+// Where the X server has the window: its inside, on the root window.
+QRect rootGeometry(quint32 window);
 // Replaces a root-window property of type WINDOW (as a misbehaving client or window manager could).
 void setRootWindowList(const char* property, const QList<quint32>& windows);
 

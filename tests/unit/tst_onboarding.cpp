@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -464,17 +465,28 @@ private Q_SLOTS:
         QVERIFY(child<ControlledSwitch>(guide.step(3), "loginSwitch")->isOn());
     }
 
-    void allowMarksTheRequestAndKeepsIt() {
+    // Nothing to grant for the file manager's window list: the row shows the granted state, and no button.
+    // A card's button changes the whole preview with the spring: the new look comes in from transparent over
+    // the spring's 300 ms while the old one fades out, then stands alone.
+    void theWholePreviewChangesWithTheSpring() {
+        Guide guide(store());
+        guide.walkTo(1);
+        QWidget* card = child<QWidget>(guide.step(1), "appDemoCard");
+        auto* content = child<QWidget>(card, "previewContent");
+        QTest::mouseClick(child<QWidget>(card, "appDemoButton"), Qt::LeftButton);
+        auto* fading = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+        QVERIFY(fading);
+        QVERIFY(fading->opacity() < 1.0);
+        QCOMPARE(textOf(card, "previewCaption"), QStringLiteral("Frozen & Blurred • Fingerprint"));
+        QTRY_VERIFY(!content->graphicsEffect());
+    }
+
+    void theFileManagerRowShowsItGranted() {
         Guide guide(store());
         guide.walkTo(3);
-        auto* allow = child<KitButton>(guide.step(3), "allowButton");
-        QCOMPARE(allow->title(), QStringLiteral("Allow"));
-        QTest::mouseClick(allow, Qt::LeftButton);
-        QCOMPARE(allow->title(), QStringLiteral("✓ Requested"));
-        QVERIFY(allow->isEnabled());
-        click(guide.step(3), "backButton");
-        click(guide.step(2), "skipPINButton");
-        QCOMPARE(allow->title(), QStringLiteral("✓ Requested"));
+        QVERIFY(shown(guide.step(3), "fileManagerGranted"));
+        QCOMPARE(textOf(guide.step(3), "fileManagerGrantedLabel"), QStringLiteral("✓ Granted"));
+        QVERIFY(!child<QWidget>(guide.step(3), "allowButton"));
     }
 
     void theFirstSealShowsWhatTheStoreRecorded_data() {
@@ -506,8 +518,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(step->lockedFirstItemName() || step->sealFailure(), 20000);
         if (failure.isEmpty()) {
             QCOMPARE(textOf(step, "dropZoneTitle"), QStringLiteral("Sealed ") + name + QStringLiteral(".qkeep"));
+            // Unit tests see no fingerprint service: the method is the login password.
             QCOMPARE(textOf(step, "dropZoneSubtitle"),
-                     QStringLiteral("Double-click it in the file manager anytime to unlock with fingerprint"));
+                     QStringLiteral("Double-click it in the file manager anytime to unlock with your login password"));
             QVERIFY(QFile::exists(path + QStringLiteral(".qkeep")));
             QVERIFY(!QFile::exists(path));
             QVERIFY(!shown(step, "sealFailureLabel"));
@@ -645,7 +658,7 @@ private Q_SLOTS:
             {"Simulate App Lock", "Simulate File Seal", "← Back", "Continue →"},
             {"Enabled", "Quietkeep PIN", "Save", "Block login password fallback", "← Back", "Skip PIN",
              "Save & Continue →"},
-            {"Allow", "Intruder Camera (Optional)", "Launch at Login", "← Back", "Continue →"},
+            {"Intruder Camera (Optional)", "Launch at Login", "← Back", "Continue →"},
             {"Drag & drop a file or folder", "Or Lock Your First App...", "← Back", "Skip, take me to dashboard"},
         };
         const char* forward[] = {"Get Started →", "Continue →", "Skip PIN", "Continue →"};

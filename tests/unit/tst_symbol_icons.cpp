@@ -48,7 +48,7 @@ private Q_SLOTS:
             const QString name = QString::fromLatin1(symbol.name);
             QVERIFY2(!names.contains(name), symbol.name); // one row per symbol
             names.insert(name);
-            if (symbol.layers == SymbolIcons::Layers::halfCircle) {
+            if (symbol.layers == SymbolIcons::Layers::halfCircle || symbol.layers == SymbolIcons::Layers::drawn) {
                 QCOMPARE(SymbolIcons::iconName(name), QString()); // drawn in code
             } else {
                 QVERIFY2(SymbolIcons::iconName(name).endsWith(QLatin1String("-symbolic")), symbol.name);
@@ -90,6 +90,33 @@ private Q_SLOTS:
             census(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 40, QColor(yellow)));
         QCOMPARE(single.opaque.value(qRgb(0, 0, 0)), 0);
         QVERIFY(single.transparent > layered.transparent + 20); // the mark is a hole
+    }
+
+    // An outline symbol is drawn as an outline next to its filled form (the decoy button's off and on): inside its
+    // edge, where the filled form is solid, it is clear. The studio's diamond is a diamond: its corners stay clear.
+    void outlinesAreOutlinesOfTheFilledForms_data() {
+        QTest::addColumn<QString>("outline");
+        QTest::addColumn<QString>("filled");
+        QTest::addColumn<QPoint>("inside"); // within the edge, off any inner mark, in a 40-pixel square
+        QTest::newRow("warning") << "exclamationmark.triangle"
+                                 << "exclamationmark.triangle.fill" << QPoint(13, 29);
+        QTest::newRow("diamond") << "arrow.up.right.diamond"
+                                 << "arrow.up.right.diamond.fill" << QPoint(11, 20);
+    }
+    void outlinesAreOutlinesOfTheFilledForms() {
+        QFETCH(QString, outline);
+        QFETCH(QString, filled);
+        QFETCH(QPoint, inside);
+        const QImage line = SymbolIcons::image(outline, 40, Qt::red);
+        const QImage solid = SymbolIcons::image(filled, 40, Qt::red);
+        QCOMPARE(qAlpha(solid.pixel(inside)), 255);
+        QCOMPARE(qAlpha(line.pixel(inside)), 0);
+        QVERIFY(census(line).opaque.value(qRgb(255, 0, 0)) < census(solid).opaque.value(qRgb(255, 0, 0)));
+        if (outline.contains(QLatin1String("diamond"))) {
+            for (const QPoint corner : {QPoint(3, 3), QPoint(36, 3), QPoint(3, 36), QPoint(36, 36)})
+                QCOMPARE(qAlpha(solid.pixel(corner)), 0);
+            QCOMPARE(solid.pixel(20, 5), qRgb(255, 0, 0)); // the top of the diamond
+        }
     }
 
     void aDiscUnderTheGlyph() {

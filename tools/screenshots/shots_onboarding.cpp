@@ -74,11 +74,9 @@ const Shot unlockSaved("onboarding-2-unlock-saved", QSize(), [](ShotContext& con
     return view;
 });
 const Shot permissions("onboarding-3-permissions", QSize(), [](ShotContext& context) { return guideAt(context, 3); });
-const Shot permissionsRequested("onboarding-3-permissions-requested", QSize(), [](ShotContext& context) {
+const Shot permissionsCameraOn("onboarding-3-permissions-camera-on", QSize(), [](ShotContext& context) {
     context.store.setCaptureIntruderPhotos(true);
-    OnboardingView* view = guideAt(context, 3);
-    click(view->stepView(3), "allowButton");
-    return view;
+    return guideAt(context, 3);
 });
 const Shot firstLock("onboarding-4-first-lock", QSize(), [](ShotContext& context) {
     context.store.setLockedApps({});

@@ -4,9 +4,11 @@
 #include "store/VaultStore.h"
 #include "ui/shell/MenuBarView.h"
 #include "ui/shell/ShellCommands.h"
+#include "ui/shell/TrayGlyph.h"
 #include "ui/shell/TrayPanelWindow.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 
 namespace {
 
@@ -49,5 +51,34 @@ const Shot empty("panel-empty", QSize(), [](ShotContext& context) {
     context.store.setLockOnAppSwitch(false);
     return panel(context, "appsTab");
 });
+
+// The tray icon on strips of light and dark panel colours, active then paused, at the tray sizes.
+class TrayIconStrips : public QWidget {
+public:
+    TrayIconStrips() { setFixedSize(int(sizes.size()) * 2 * 56 + 8, int(panels.size()) * 56); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (size_t row = 0; row < panels.size(); ++row) {
+            const QRect strip(0, int(row) * 56, width(), 56);
+            painter.fillRect(strip, panels[row]);
+            int x = 8;
+            for (const bool active : {true, false})
+                for (const int pixels : sizes) {
+                    painter.drawImage(QPoint(x + (48 - pixels) / 2, strip.top() + (56 - pixels) / 2),
+                                      TrayGlyph::render(pixels, active));
+                    x += 56;
+                }
+        }
+    }
+
+private:
+    const std::vector<QColor> panels{QColor(255, 255, 255),    QColor(0xf6, 0xf5, 0xf4), QColor(0xd6, 0xd6, 0xd6),
+                                     QColor(0x3c, 0x3c, 0x3c), QColor(0x24, 0x24, 0x24), QColor(0, 0, 0)};
+    const std::vector<int> sizes{16, 22, 32, 48};
+};
+
+const Shot trayIcon("tray-icon", QSize(), [](ShotContext&) { return new TrayIconStrips; });
 
 } // namespace

@@ -13,6 +13,8 @@ public:
     static BiometryLabel& instance();
 
     QString text() const { return m_text; }
+    // Whether the method is the fingerprint; otherwise it is the login password.
+    bool isFingerprint() const { return m_text == QLatin1String("Fingerprint"); }
     // True once the fingerprint service has answered at least once.
     bool isKnown() const { return m_known; }
     // Asks again, off the GUI thread; a request while one is running is served by one more run afterwards.

@@ -76,21 +76,27 @@ public:
 
         m_preview = new PreviewBox(this);
         auto* previewLayout = new QVBoxLayout(m_preview);
-        previewLayout->setSpacing(texts.previewSpacing);
-        previewLayout->addStretch(1);
-        m_symbol = new SymbolView(texts.open.symbol, 30, texts.open.symbolColour, m_preview);
+        previewLayout->setContentsMargins(0, 0, 0, 0);
+        // The preview's lines in one transparent widget, so that a change of look fades them as a whole.
+        m_content = new QWidget(m_preview);
+        m_content->setObjectName(QStringLiteral("previewContent"));
+        auto* contentLayout = new QVBoxLayout(m_content);
+        contentLayout->setSpacing(texts.previewSpacing);
+        contentLayout->addStretch(1);
+        m_symbol = new SymbolView(texts.open.symbol, 30, texts.open.symbolColour, m_content);
         m_symbol->setObjectName(QStringLiteral("previewSymbol"));
-        previewLayout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-        m_caption = text(texts.open.caption, 12, QFont::DemiBold, texts.open.captionColour, m_preview);
+        contentLayout->addWidget(m_symbol, 0, Qt::AlignHCenter);
+        m_caption = text(texts.open.caption, 12, QFont::DemiBold, texts.open.captionColour, m_content);
         m_caption->setObjectName(QStringLiteral("previewCaption"));
-        previewLayout->addWidget(m_caption, 0, Qt::AlignHCenter);
+        contentLayout->addWidget(m_caption, 0, Qt::AlignHCenter);
         if (!texts.badge.isEmpty()) {
-            m_badge = text(texts.badge, 10.5, QFont::DemiBold, &greenText, m_preview);
+            m_badge = text(texts.badge, 10.5, QFont::DemiBold, &greenText, m_content);
             m_badge->setObjectName(QStringLiteral("previewBadge"));
             m_badge->hide();
-            previewLayout->addWidget(m_badge, 0, Qt::AlignHCenter);
+            contentLayout->addWidget(m_badge, 0, Qt::AlignHCenter);
         }
-        previewLayout->addStretch(1);
+        contentLayout->addStretch(1);
+        previewLayout->addWidget(m_content);
         layout->addWidget(m_preview);
 
         layout->addWidget(text(texts.title, 14, QFont::Bold, Qt::white, this));
@@ -108,6 +114,9 @@ public:
 private:
     void showLook(bool locked) {
         const Look& look = locked ? m_texts.locked : m_texts.open;
+        // The symbol, the caption, the badge and the button's label come in with the spring, as the glow does.
+        crossFade(m_content, Animations::spring);
+        crossFade(m_button, Animations::spring);
         m_preview->setProtected(locked);
         m_symbol->setSymbol(look.symbol);
         m_symbol->setColor(look.symbolColour);
@@ -116,11 +125,14 @@ private:
         if (m_badge)
             m_badge->setVisible(locked);
         m_button->setTitle(locked ? QStringLiteral("Simulate Unlock") : m_texts.lockLabel);
+        fadeIn(m_content, Animations::spring);
+        fadeIn(m_button, Animations::spring);
     }
 
     CardTexts m_texts;
     bool& m_flag;
     PreviewBox* m_preview;
+    QWidget* m_content;
     SymbolView* m_symbol;
     QLabel* m_caption;
     QLabel* m_badge = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/style/FileOrFolderDialog.h"
 
 #include "store/VaultStore.h"
+#include "ui/models/BiometryLabel.h"
 #include "ui/screens/apps/AppPickerSheet.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/StoreTask.h"
@@ -24,6 +25,8 @@ using namespace OnboardingColors;
 namespace {
 
 const QList<qreal> dashes{7, 5};
+constexpr qreal idleSymbolSide = 34;
+constexpr qreal sealedSymbolSide = 36;
 
 QString cleanPathOf(const QUrl& url) {
     return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
@@ -98,7 +101,8 @@ FirstLockStep::FirstLockStep(VaultStore& store, QWidget* parent) : OnboardingSte
     auto* zone = new QVBoxLayout(m_zone);
     zone->setSpacing(10);
     zone->addStretch(1);
-    m_zoneSymbol = new SymbolView(QString(), 36, ColorRef(), m_zone);
+    // One frame for both looks, so the zone's lines stay where they are.
+    m_zoneSymbol = new SymbolView(QString(), sealedSymbolSide, ColorRef(), m_zone);
     m_zoneSymbol->setObjectName(QStringLiteral("dropZoneSymbol"));
     zone->addWidget(m_zoneSymbol, 0, Qt::AlignHCenter);
     m_zoneTitle = text(QString(), 15, QFont::Bold, Qt::white, m_zone, false, Qt::AlignHCenter);
@@ -141,6 +145,7 @@ FirstLockStep::FirstLockStep(VaultStore& store, QWidget* parent) : OnboardingSte
         navigationRow(stepButton(ghostButton(QStringLiteral("← Back"), this), "backButton", 3), finish, this));
 
     connect(&store, &VaultStore::lockedAppsChanged, this, &FirstLockStep::showFooter);
+    connect(&BiometryLabel::instance(), &BiometryLabel::changed, this, &FirstLockStep::showZone);
     showZone();
     showFooter();
 }
@@ -155,13 +160,16 @@ void FirstLockStep::showZone() {
         m_zone->setStroke(targeted ? ColorRef(&accentBlue) : ColorRef(&cardStroke), 1.5, dashes);
     if (sealed) {
         m_zoneSymbol->setSymbol(QStringLiteral("checkmark.shield.fill"));
+        m_zoneSymbol->setSide(sealedSymbolSide);
         m_zoneSymbol->setColor(&greenText);
         m_zoneTitle->setText(QStringLiteral("Sealed ") + *m_lockedFirstItemName + QStringLiteral(".qkeep"));
         followColor(m_zoneTitle, QPalette::WindowText, &greenText);
-        m_zoneSubtitle->setText(QStringLiteral("Double-click it in the file manager anytime to unlock with "
-                                               "fingerprint"));
+        m_zoneSubtitle->setText(QStringLiteral("Double-click it in the file manager anytime to unlock with ") +
+                                (BiometryLabel::instance().isFingerprint() ? QStringLiteral("fingerprint")
+                                                                           : QStringLiteral("your login password")));
     } else {
         m_zoneSymbol->setSymbol(QStringLiteral("tray.and.arrow.down.fill"));
+        m_zoneSymbol->setSide(idleSymbolSide);
         m_zoneSymbol->setColor(targeted ? ColorRef(&accentBlue) : ColorRef(&accentSoft));
         m_zoneTitle->setText(QStringLiteral("Drag & drop a file or folder"));
         followColor(m_zoneTitle, QPalette::WindowText, Qt::white);

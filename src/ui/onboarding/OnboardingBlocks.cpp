@@ -1,23 +1,21 @@
 #include "ui/onboarding/OnboardingBlocks.h"
 
-#include "platform/FileManagerWindows.h"
 #include "ui/style/CapsuleBadge.h"
 #include "ui/style/KitPainting.h"
-#include "ui/style/StoreTask.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextStyles.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace OnboardingBlocks {
 
@@ -28,12 +26,28 @@ namespace {
 // A drop shadow's blur radius in the design is about half the spread Qt's blur radius covers.
 constexpr qreal shadowSpread = 2.0;
 
-constexpr std::chrono::milliseconds fileManagerProbeLimit{2000};
+// A picture of a widget as it was, fading out over the widget as it is now.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }
 
-QCoro::Task<> readFileManagerWindows() {
-    const QStringList ignored = co_await FileManagerWindows::openLocations(fileManagerProbeLimit);
-    Q_UNUSED(ignored);
-}
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
 
 QHBoxLayout* row(QWidget* owner, const QMargins& padding, int spacing) {
     auto* layout = new QHBoxLayout(owner);
@@ -310,8 +324,46 @@ void AppLogo::paintEvent(QPaintEvent*) {
     painter.drawImage(target, m_image);
 }
 
-void probeFileManager(QObject* owner) {
-    startStoreTask(owner, readFileManagerWindows());
+void crossFade(QWidget* widget, Animations::Timing timing) {
+    QWidget* parent = widget->parentWidget();
+    if (!parent || !widget->isVisible())
+        return;
+    // The widget alone, over nothing: no window background beneath it.
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap shot(widget->size() * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* picture = new FadingPicture(shot, parent);
+    picture->setGeometry(widget->geometry());
+    picture->show();
+    picture->raise();
+    QPointer<FadingPicture> fading(picture);
+    Animations::animate(picture, "fade", 1.0, 0.0, timing, [fading](const QVariant& value) {
+        if (!fading)
+            return;
+        fading->setOpacity(value.toReal());
+        if (value.toReal() <= 0.0)
+            fading->deleteLater();
+    });
+}
+
+void fadeIn(QWidget* widget, Animations::Timing timing) {
+    // A widget with an effect of its own (a glow) keeps it and comes in at once.
+    if (!widget->isVisible() || widget->graphicsEffect())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    QPointer<QGraphicsOpacityEffect> fading(effect);
+    QPointer<QWidget> target(widget);
+    Animations::animate(widget, "fadeIn", 0.0, 1.0, timing, [fading, target](const QVariant& value) {
+        if (!fading || !target)
+            return;
+        fading->setOpacity(value.toReal());
+        if (value.toReal() >= 1.0 && target->graphicsEffect() == fading)
+            target->setGraphicsEffect(nullptr); // deletes the effect
+    });
 }
 
 } // namespace OnboardingBlocks

@@ -100,9 +100,11 @@ private:
     qreal m_scale = 1.0;
 };
 
-// The guide's "Allow": reads the file manager's open windows once (the list the relock sweep relies on) within a
-// short time limit and forgets the answer. It never blocks and reports nothing.
-void probeFileManager(QObject* owner);
+// Lays a picture of `widget` as it looks now over it and fades the picture out with `timing`, so that changes
+// made to the widget right after come in with that animation. Nothing while the widget is hidden.
+void crossFade(QWidget* widget, Animations::Timing timing);
+// Brings `widget` in from transparent with `timing` (after a crossFade, the new look comes in as the old goes).
+void fadeIn(QWidget* widget, Animations::Timing timing);
 
 } // namespace OnboardingBlocks
 

@@ -7,6 +7,7 @@
 #include "ui/onboarding/UnlockMethodStep.h"
 #include "ui/onboarding/WelcomeStep.h"
 #include "ui/style/KitPainting.h"
+#include "ui/style/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,29 +24,6 @@ namespace {
 Animations::Timing timingOf(OnboardingStep::Animation animation) {
     return animation == OnboardingStep::Animation::spring ? Animations::spring : Animations::standard;
 }
-
-// The picture of the step being left, fading out over the step that comes.
-class FadingPicture : public QWidget {
-public:
-    FadingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setOpacity(qreal opacity) {
-        m_opacity = opacity;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setOpacity(m_opacity);
-        painter.drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    qreal m_opacity = 1;
-};
 
 } // namespace
 
@@ -104,7 +82,9 @@ private:
 
 OnboardingView::OnboardingView(VaultStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("onboardingView"));
-    setWindowTitle(QStringLiteral("Quietkeep — by Ombrelian"));
+    // The sheet's own name; the header inside shows the program's.
+    setWindowTitle(QStringLiteral("Welcome Setup"));
+    SheetFrame::attach(this, ColorRef(&cardStroke));
     setFixedSize(sheetWidth, sheetHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,25 +132,8 @@ void OnboardingView::goToStep(int step, OnboardingStep::Animation animation) {
         return;
     const bool animated = isVisible();
     OnboardingStep* leaving = m_steps.at(m_step);
-    if (animated) {
-        // The step alone, over nothing: no window background of the appearance beneath it.
-        QPixmap shot(leaving->size() * devicePixelRatio());
-        shot.setDevicePixelRatio(devicePixelRatio());
-        shot.fill(Qt::transparent);
-        leaving->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        auto* picture = new FadingPicture(shot, m_stepArea);
-        picture->setGeometry(leaving->geometry());
-        picture->show();
-        picture->raise();
-        QPointer<FadingPicture> fading(picture);
-        Animations::animate(picture, "fade", 1.0, 0.0, timingOf(animation), [fading](const QVariant& value) {
-            if (!fading)
-                return;
-            fading->setOpacity(value.toReal());
-            if (value.toReal() <= 0.0)
-                fading->deleteLater();
-        });
-    }
+    if (animated)
+        crossFade(leaving, timingOf(animation));
     leaving->hide();
     m_step = step;
     m_steps.at(step)->show();

@@ -2,6 +2,7 @@
 
 #include "guard/IntruderCameraService.h"
 #include "platform/Autostart.h"
+#include "platform/Camera.h"
 #include "store/VaultStore.h"
 #include "ui/style/ControlledSwitch.h"
 #include "ui/style/StoreTask.h"
@@ -67,23 +68,43 @@ PermissionsStep::PermissionsStep(VaultStore& store, QWidget* parent) : Onboardin
                                              "them later."),
                               13, 4, this));
 
-    m_allowButton = new KitButton(QStringLiteral("Allow"), ButtonLook());
-    m_allowButton->setObjectName(QStringLiteral("allowButton"));
-    connect(m_allowButton, &QPushButton::clicked, this, &PermissionsStep::requestFileManagerWindows);
-    showFileManagerState();
+    // Nothing to grant: the relock sweep reads the file manager's open windows without asking.
+    auto* granted = new CardFrame(7);
+    granted->setObjectName(QStringLiteral("fileManagerGranted"));
+    granted->setFill(ColorRef(&SystemColors::green, 0.16));
+    granted->setStroke(ColorRef());
+    auto* grantedLayout = new QHBoxLayout(granted);
+    grantedLayout->setContentsMargins(10, 5, 10, 5);
+    QLabel* grantedText = text(QStringLiteral("✓ Granted"), 11.5, QFont::DemiBold, &greenText, granted);
+    grantedText->setObjectName(QStringLiteral("fileManagerGrantedLabel"));
+    grantedLayout->addWidget(grantedText);
 
+    // The camera switch, with a word under it when there is no camera at all.
+    auto* cameraControl = new QWidget;
+    auto* cameraLayout = new QVBoxLayout(cameraControl);
+    cameraLayout->setContentsMargins(0, 0, 0, 0);
+    cameraLayout->setSpacing(3);
     ControlledSwitch* camera = rowSwitch("cameraSwitch", QStringLiteral("Intruder Camera (Optional)"));
+    camera->setParent(cameraControl);
+    cameraLayout->addWidget(camera, 0, Qt::AlignRight);
+    QLabel* noCamera = text(QStringLiteral("No camera found"), 11, QFont::Normal, &amberText, cameraControl);
+    noCamera->setObjectName(QStringLiteral("noCameraLabel"));
+    noCamera->hide();
+    cameraLayout->addWidget(noCamera, 0, Qt::AlignRight);
     camera->follow(&store, &VaultStore::captureIntruderPhotosChanged,
                    [&store] { return store.captureIntruderPhotos(); });
-    connect(camera, &ControlledSwitch::toggleRequested, this, [this](bool wanted) {
+    connect(camera, &ControlledSwitch::toggleRequested, this, [this, noCamera](bool wanted) {
         if (!wanted) {
+            noCamera->hide();
             m_store.setCaptureIntruderPhotos(false);
             return;
         }
         // On only once the camera is there and may be used; the answer comes at once.
-        startStoreTask(this, [&store = m_store](QPointer<PermissionsStep>) -> QCoro::Task<> {
-            const bool allowed = co_await IntruderCameraService::shared().requestPermissionIfNeeded();
-            store.setCaptureIntruderPhotos(allowed);
+        startStoreTask(this, [&store = m_store](QPointer<PermissionsStep> step) -> QCoro::Task<> {
+            const CameraAccess access = co_await IntruderCameraService::shared().cameraAccess();
+            store.setCaptureIntruderPhotos(access == CameraAccess::authorized);
+            if (step)
+                step->findChild<QLabel*>(QStringLiteral("noCameraLabel"))->setVisible(access == CameraAccess::noCamera);
         });
     });
 
@@ -95,10 +116,10 @@ PermissionsStep::PermissionsStep(VaultStore& store, QWidget* parent) : Onboardin
     rows->addWidget(permissionRow(QStringLiteral("folder.fill"), QStringLiteral("File Manager Auto-Relock"),
                                   QStringLiteral("Works with file managers that report their open windows; nothing "
                                                  "to grant"),
-                                  m_allowButton, this));
+                                  granted, this));
     rows->addWidget(permissionRow(QStringLiteral("camera.fill"), QStringLiteral("Intruder Camera (Optional)"),
                                   QStringLiteral("Silently snaps a webcam photo on wrong PIN or failed fingerprint."),
-                                  camera, this));
+                                  cameraControl, this));
     rows->addWidget(permissionRow(QStringLiteral("bolt.circle.fill"), QStringLiteral("Launch at Login"),
                                   QStringLiteral("Keep App Guard running quietly in your tray after restart."),
                                   m_loginSwitch, this));
@@ -127,18 +148,4 @@ void PermissionsStep::setLaunchAtLogin(bool wanted) {
     }
     m_launchAtLogin = value;
     m_loginSwitch->setOn(m_launchAtLogin);
-}
-
-void PermissionsStep::requestFileManagerWindows() {
-    m_fileManagerRequested = true;
-    showFileManagerState();
-    probeFileManager(this);
-}
-
-void PermissionsStep::showFileManagerState() {
-    const bool requested = m_fileManagerRequested;
-    m_allowButton->setTitle(requested ? QStringLiteral("✓ Requested") : QStringLiteral("Allow"));
-    m_allowButton->setLook(tintedLook(11.5, QMargins(10, 5, 10, 5), 7,
-                                      requested ? ColorRef(&SystemColors::green, 0.16) : ColorRef(&accentBlue, 0.22),
-                                      requested ? ColorRef(&greenText) : ColorRef(&accentSoft)));
 }

@@ -68,15 +68,15 @@ UnlockMethodStep::UnlockMethodStep(VaultStore& store, QWidget* parent)
     m_biometryCard = choiceCard(biometry, this);
     m_biometryCard->setObjectName(QStringLiteral("biometryCard"));
     m_biometryDisc = iconDisc(m_biometrySymbol, 24, m_biometryCard);
-    m_biometrySymbol->setSymbol(QStringLiteral("touchid"));
     biometry->addWidget(m_biometryDisc, 0, Qt::AlignHCenter);
-    QLabel* biometryTitle = text(BiometryLabel::instance().text(), 15, QFont::Bold, Qt::white, m_biometryCard);
-    biometryTitle->setObjectName(QStringLiteral("biometryTitle"));
-    connect(&BiometryLabel::instance(), &BiometryLabel::changed, biometryTitle,
-            [biometryTitle] { biometryTitle->setText(BiometryLabel::instance().text()); });
-    biometry->addWidget(biometryTitle, 0, Qt::AlignHCenter);
-    biometry->addWidget(text(QStringLiteral("Instant biometric unlock for apps, .qkeep files, and vaults."), 11.5,
-                             QFont::Normal, &mutedText, m_biometryCard, true, Qt::AlignHCenter));
+    m_biometryTitle = text(QString(), 15, QFont::Bold, Qt::white, m_biometryCard);
+    m_biometryTitle->setObjectName(QStringLiteral("biometryTitle"));
+    biometry->addWidget(m_biometryTitle, 0, Qt::AlignHCenter);
+    m_biometryDescription = text(QString(), 11.5, QFont::Normal, &mutedText, m_biometryCard, true, Qt::AlignHCenter);
+    m_biometryDescription->setObjectName(QStringLiteral("biometryDescription"));
+    biometry->addWidget(m_biometryDescription);
+    connect(&BiometryLabel::instance(), &BiometryLabel::changed, this, &UnlockMethodStep::showBiometryMethod);
+    showBiometryMethod();
     auto* biometrySwitch = new ControlledSwitch(ControlledSwitch::Size::small, m_biometryCard);
     biometrySwitch->setObjectName(QStringLiteral("biometrySwitch"));
     biometrySwitch->setLabel(QStringLiteral("Enabled"));
@@ -225,6 +225,17 @@ UnlockMethodStep::UnlockMethodStep(VaultStore& store, QWidget* parent)
     showPINState();
 }
 
+// The card speaks of the method really used: the fingerprint, or the login password where there is no reader.
+void UnlockMethodStep::showBiometryMethod() {
+    const bool fingerprint = BiometryLabel::instance().isFingerprint();
+    m_biometrySymbol->setSymbol(fingerprint ? QStringLiteral("touchid") : QStringLiteral("key.fill"));
+    m_biometryTitle->setText(BiometryLabel::instance().text());
+    m_biometryDescription->setText(fingerprint
+                                       ? QStringLiteral("Instant biometric unlock for apps, .qkeep files, and vaults.")
+                                       : QStringLiteral("Unlock apps, .qkeep files, and vaults with your login "
+                                                        "password."));
+}
+
 void UnlockMethodStep::showBiometryState() {
     const bool on = m_store.useTouchID();
     m_biometryCard->setFill(on ? ColorRef(&accentBlue, 0.1) : ColorRef(&cardFill));
@@ -266,15 +277,27 @@ void UnlockMethodStep::saveOnboardingPIN() {
         startStoreTask(this, [&store = m_store, typed](QPointer<UnlockMethodStep> step) -> QCoro::Task<> {
             const QString reason = QStringLiteral("Set Quietkeep PIN");
             const bool allowed = co_await store.authenticateAdminAction(reason);
-            if (!step)
-                co_return;
-            step->m_gateRunning = false;
-            if (allowed)
-                step->storePIN(typed);
+            if (step)
+                step->gateAnswered(allowed, typed);
         });
         return;
     }
     storePIN(typed);
+}
+
+// The owner's answer to a first PIN: stored when allowed, else the refusal shows on this step. A "Save &
+// Continue →" that waited for the answer moves on only after a stored PIN.
+void UnlockMethodStep::gateAnswered(bool allowed, const QString& typed) {
+    m_gateRunning = false;
+    const bool continuing = std::exchange(m_continueAfterGate, false);
+    if (!allowed) {
+        m_pinError = m_store.statusBanner().value_or(QStringLiteral("Authentication required."));
+        showPINState();
+        return;
+    }
+    storePIN(typed);
+    if (continuing)
+        Q_EMIT stepRequested(3, Animation::standard);
 }
 
 void UnlockMethodStep::storePIN(const QString& typed) {
@@ -292,8 +315,13 @@ void UnlockMethodStep::storePIN(const QString& typed) {
 }
 
 void UnlockMethodStep::saveAndContinue() {
-    if (!m_pinSaved && perceivedLength(m_pinField->text()) >= minimumPINLength)
+    if (!m_gateRunning && !m_pinSaved && perceivedLength(m_pinField->text()) >= minimumPINLength)
         saveOnboardingPIN();
+    // The owner is being asked for a first PIN: the step waits for the answer.
+    if (m_gateRunning && !m_pinSaved) {
+        m_continueAfterGate = true;
+        return;
+    }
     Q_EMIT stepRequested(3, Animation::standard);
 }
 

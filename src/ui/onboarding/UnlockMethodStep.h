@@ -30,17 +30,22 @@ private:
     void changePIN();
     void enterPINAgain();
     void saveAndContinue();
+    void gateAnswered(bool allowed, const QString& typed);
     void showPINState();
     void showBiometryState();
+    void showBiometryMethod();
 
     VaultStore& m_store;
     bool m_pinSaved;
     std::optional<QString> m_pinError;
     bool m_gateRunning = false;
+    bool m_continueAfterGate = false;
 
     CardFrame* m_biometryCard;
     CardFrame* m_biometryDisc;
     SymbolView* m_biometrySymbol;
+    QLabel* m_biometryTitle;
+    QLabel* m_biometryDescription;
     CardFrame* m_pinCard;
     CardFrame* m_pinDisc;
     SymbolView* m_pinSymbol;

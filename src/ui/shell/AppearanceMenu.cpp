@@ -11,6 +11,8 @@
 #include <QAccessibleWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 namespace {
 
@@ -69,6 +71,24 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return nullptr;
 }
 
+// The items show the current mode by their checkmark symbol alone: the style's own checked-item frame behind the
+// symbol (drawn in the light appearance only) is left out. The items stay checkable for assistive technology.
+class SymbolMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && !item->icon.isNull()) {
+            QStyleOptionMenuItem plain(*item);
+            plain.checked = false;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 QFont nameFont() {
     return TextStyles::system(12, QFont::DemiBold);
 }
@@ -89,6 +109,9 @@ AppearanceMenuButton::AppearanceMenuButton(VaultStore& store, QWidget* parent)
     setFont(nameFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_menu->setObjectName(QStringLiteral("appearanceMenu"));
+    auto* menuStyle = new SymbolMenuStyle;
+    menuStyle->setParent(m_menu);
+    m_menu->setStyle(menuStyle);
     for (const AppThemeMode mode : AppThemeModes::allCases()) {
         QAction* item = m_menu->addAction(itemTitle(mode));
         item->setObjectName(QStringLiteral("appearanceItem-") + AppThemeModes::rawValue(mode));

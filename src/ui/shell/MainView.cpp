@@ -100,21 +100,13 @@ MainView::MainView(VaultStore& store, QWidget* parent) : QWidget(parent), m_stor
     auto* split = new SplitView(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
-    split->addWidget(buildSidebar());
+    split->addWidget(buildSidebar(store));
 
     m_detail = new OmbrelMidnightBackground;
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detailColumn = new QVBoxLayout(m_detail);
     m_detailColumn->setContentsMargins(0, 0, 0, 0);
     m_detailColumn->setSpacing(0);
-    auto* toolbar = new QWidget(m_detail);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    auto* toolbarRow = new QHBoxLayout(toolbar);
-    toolbarRow->setContentsMargins(12, 10, 14, 4);
-    toolbarRow->addStretch(1);
-    m_appearance = new AppearanceMenuButton(store, toolbar);
-    toolbarRow->addWidget(m_appearance);
-    m_detailColumn->addWidget(toolbar);
     split->addWidget(m_detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -142,7 +134,7 @@ MainView::~MainView() {
     }
 }
 
-QWidget* MainView::buildSidebar() {
+QWidget* MainView::buildSidebar(VaultStore& store) {
     auto* sidebar = new SidebarBackground;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setMinimumWidth(sidebarMinimumWidth);
@@ -160,6 +152,10 @@ QWidget* MainView::buildSidebar() {
         m_rows.append(row);
     }
     column->addStretch(1);
+    // The toolbar's appearance menu, at the foot of the sidebar: a row of its own above the screens would cost
+    // every screen its height.
+    m_appearance = new AppearanceMenuButton(store, sidebar);
+    column->addWidget(m_appearance, 0, Qt::AlignLeft);
     return sidebar;
 }
 

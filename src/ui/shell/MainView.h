@@ -51,7 +51,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildSidebar();
+    QWidget* buildSidebar(VaultStore& store);
     QWidget* buildScreen(std::optional<SidebarTab> tab);
     void showScreenFor(std::optional<SidebarTab> tab);
     void rowActivated(SidebarTab tab, Qt::KeyboardModifiers modifiers);

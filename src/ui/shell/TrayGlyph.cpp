@@ -1,11 +1,16 @@
 #include "ui/shell/TrayGlyph.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 namespace TrayGlyph {
 
 namespace {
+
+constexpr int outlineAlpha = 200;
+constexpr qreal outlineExtraWidth = 2.2;
 
 // The design's coordinates grow upward from the bottom left; Qt's grow downward.
 QPointF at(qreal x, qreal y) {
@@ -83,16 +88,97 @@ QImage render(int pixels, bool active) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QRectF square(0, 0, pixels, pixels);
-    paint(painter, square, active, QColor(0, 0, 0, 70), 1.3); // the halo
+    // A dark outline about a unit wide on either side of each white line: the white reads on a dark panel, the
+    // outline on a light one.
+    paint(painter, square, active, QColor(0, 0, 0, outlineAlpha), outlineExtraWidth);
     paint(painter, square, active, Qt::white);
     return image;
 }
 
-QIcon icon(bool active) {
-    QIcon result;
-    for (const int pixels : {16, 20, 22, 24, 32, 40, 48})
-        result.addPixmap(QPixmap::fromImage(render(pixels, active)));
+QPainterPath outline(bool active) {
+    QPainterPath result;
+    result.setFillRule(Qt::WindingFill);
+    for (const Stroke& stroke : strokes(active)) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(stroke.width);
+        stroker.setCapStyle(stroke.cap);
+        stroker.setJoinStyle(stroke.join);
+        result.addPath(stroker.createStroke(stroke.path));
+    }
     return result;
+}
+
+QString iconName(bool active) {
+    return active ? QStringLiteral("com.ombrelian.quietkeep-tray-symbolic")
+                  : QStringLiteral("com.ombrelian.quietkeep-tray-paused-symbolic");
+}
+
+QByteArray symbolicSvg(bool active) {
+    const QPainterPath path = outline(active);
+    QByteArray data;
+    const auto number = [](qreal value) { return QByteArray::number(qRound(value * 1000) / 1000.0, 'g', 6); };
+    for (int index = 0; index < path.elementCount(); ++index) {
+        const QPainterPath::Element element = path.elementAt(index);
+        if (element.isMoveTo())
+            data += (data.isEmpty() ? "M" : "ZM") + number(element.x) + ' ' + number(element.y);
+        else if (element.isLineTo())
+            data += 'L' + number(element.x) + ' ' + number(element.y);
+        else if (element.isCurveTo())
+            data += 'C' + number(element.x) + ' ' + number(element.y);
+        else
+            data += ' ' + number(element.x) + ' ' + number(element.y);
+    }
+    if (!data.isEmpty())
+        data += 'Z';
+    // The symbolic icon convention: one grey the desktop recolours to its panel's foreground.
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"18\" height=\"18\" viewBox=\"0 0 18 18\">\n"
+           "  <path fill=\"#bebebe\" d=\"" +
+           data + "\"/>\n</svg>\n";
+}
+
+namespace {
+
+// The glyph drawn at whatever size the tray asks for, named after its symbolic icon so that a StatusNotifier host
+// can draw that one in its own colours instead.
+class TrayIconEngine : public QIconEngine {
+public:
+    explicit TrayIconEngine(bool active) : m_active(active) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const int side = qMin(rect.width(), rect.height());
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image = render(qRound(side * ratio), m_active);
+        image.setDevicePixelRatio(ratio);
+        painter->drawImage(QPointF(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0),
+                           image);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = qMin(size.width(), size.height());
+        QPixmap result(size);
+        result.fill(Qt::transparent);
+        QPainter painter(&result);
+        painter.drawImage(QPoint((size.width() - side) / 2, (size.height() - side) / 2), render(side, m_active));
+        return result;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int pixels : traySizes)
+            sizes.append(QSize(pixels, pixels));
+        return sizes;
+    }
+    QString iconName() override { return TrayGlyph::iconName(m_active); }
+    QIconEngine* clone() const override { return new TrayIconEngine(m_active); }
+    QString key() const override { return QStringLiteral("TrayIconEngine"); }
+
+private:
+    static constexpr int traySizes[] = {16, 20, 22, 24, 32, 40, 48};
+    bool m_active;
+};
+
+} // namespace
+
+QIcon icon(bool active) {
+    return QIcon(new TrayIconEngine(active));
 }
 
 } // namespace TrayGlyph

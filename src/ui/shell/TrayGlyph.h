@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
+#include <QPainterPath>
+#include <QString>
 
 class QPainter;
 class QRectF;
@@ -15,10 +18,19 @@ inline constexpr qreal designSize = 18;
 // Strokes the glyph into `target` in `colour`, each line `extraWidth` design units wider than its own.
 void paint(QPainter& painter, const QRectF& target, bool active, const QColor& colour, qreal extraWidth = 0);
 
-// The glyph as the tray shows it: white over a faint dark halo, so that it reads on light and dark panels alike.
+// The glyph as the tray shows it: white lines in a dark outline, so that it stands out on light and dark panels
+// alike.
 QImage render(int pixels, bool active);
 
-// The glyph at the tray sizes from 16 to 48 pixels.
+// The glyph's lines as one filled shape, in design units.
+QPainterPath outline(bool active);
+
+// The symbolic icon a StatusNotifier host may draw instead, recoloured to its panel: its icon-theme name and the
+// SVG installed under that name (packaging/icons/symbolic).
+QString iconName(bool active);
+QByteArray symbolicSvg(bool active);
+
+// The glyph at any tray size, named after its symbolic icon.
 QIcon icon(bool active);
 
 } // namespace TrayGlyph

@@ -4,6 +4,7 @@
 #include "ui/auth/AdminPinDialog.h"
 #include "ui/auth/AuthDialogs.h"
 #include "ui/style/OmbrelBrand.h"
+#include "ui/style/WindowEdge.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -52,6 +53,8 @@ TrayPanelWindow::TrayPanelWindow(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
     setContent(placeholder());
+    // No window frame: the edge keeps the panel apart from a window of its own colour below it.
+    new WindowEdge(this);
 }
 
 void TrayPanelWindow::setContent(QWidget* content) {

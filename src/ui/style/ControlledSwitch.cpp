@@ -18,6 +18,12 @@ QColor offTrack() {
     return AppThemeModes::isDarkAppearance() ? QColor::fromRgbF(1, 1, 1, 0.2f) : QColor::fromRgbF(0, 0, 0, 0.14f);
 }
 
+// The edge of the off track in the light appearance, where a light grey track on a near-white card would vanish:
+// at least 3:1 against a white card. The dark appearance needs none.
+QColor offTrackEdge() {
+    return AppThemeModes::isDarkAppearance() ? QColor() : QColor::fromRgbF(0, 0, 0, 0.45f);
+}
+
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(
         float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
@@ -127,7 +133,10 @@ void ControlledSwitch::paintEvent(QPaintEvent*) {
     }
     const QRectF track = trackRect();
     const QColor fill = mix(m_offTint.isValid() ? m_offTint.resolve() : offTrack(), m_tint.resolve(), m_knob);
-    KitPainting::fillAndStroke(painter, track, -1, fill, QColor());
+    QColor edge = m_offTint.isValid() ? QColor() : offTrackEdge();
+    if (edge.isValid())
+        edge.setAlphaF(float(edge.alphaF() * (1 - m_knob))); // fades as the tint comes in
+    KitPainting::fillAndStroke(painter, track, -1, fill, edge);
     if (KitPainting::showsFocusRing(this))
         KitPainting::paintFocusRing(painter, track.adjusted(-2, -2, 2, 2), -1);
 

@@ -5,6 +5,7 @@
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextStyles.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setWordWrap(true);
     m_text->setMaximumWidth(textWidth);
+    m_text->setMinimumWidth(0);
     m_text->setVisible(!text.isEmpty());
     // Centred by stretches, not by an alignment, so the wrapped text gets the height its lines need.
     auto* centred = new QHBoxLayout;
@@ -58,6 +60,34 @@ QString EmptyStateView::text() const {
 void EmptyStateView::setText(const QString& text) {
     m_text->setText(text);
     m_text->setVisible(!text.isEmpty());
+    balanceText();
+}
+
+void EmptyStateView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    balanceText();
+}
+
+// The text is wrapped at the narrowest width that still needs no more lines than the room allows, so that its
+// lines come out about equally long and no word is left alone on the last one.
+void EmptyStateView::balanceText() {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = qMin(textWidth, width() - margins.left() - margins.right());
+    if (room <= 0 || m_text->text().isEmpty())
+        return;
+    const QFontMetrics metrics(m_text->font());
+    const auto lines = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, m_text->text())
+                   .height() /
+               qMax(1, metrics.lineSpacing());
+    };
+    const int wanted = lines(room);
+    int narrow = room / 2, wide = room; // lines(wide) == wanted
+    while (wide - narrow > 1) {
+        const int middle = (narrow + wide) / 2;
+        (lines(middle) <= wanted ? wide : narrow) = middle;
+    }
+    m_text->setMaximumWidth(wide + 2);
 }
 
 KitButton* EmptyStateView::setAction(const QString& title) {

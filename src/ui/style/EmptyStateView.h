@@ -23,7 +23,12 @@ public:
     KitButton* setAction(const QString& title);
     KitButton* action() const { return m_action; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void balanceText();
+
     SymbolView* m_symbol;
     QLabel* m_title;
     QLabel* m_text;

@@ -1,5 +1,6 @@
 #include "ui/style/ScreenHeader.h"
 
+#include "ui/style/ElidedLabel.h"
 #include "ui/style/KitPainting.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/TextStyles.h"
@@ -20,10 +21,11 @@ ScreenHeader::ScreenHeader(const QString& title, const QString& subtitle, QWidge
                                 &OmbrelBrand::primaryText, this);
     m_title->setObjectName(QStringLiteral("screenTitle"));
     titles->addWidget(m_title);
+    // One line, as every screen's header is as tall as the others; a subtitle longer than the room beside the
+    // actions is cut, whole in its tool tip.
     m_subtitle =
-        TextStyles::label(subtitle, TextStyles::font(TextStyles::Style::caption), &SystemColors::secondaryLabel, this);
+        new ElidedLabel(subtitle, TextStyles::font(TextStyles::Style::caption), &SystemColors::secondaryLabel, this);
     m_subtitle->setObjectName(QStringLiteral("screenSubtitle"));
-    m_subtitle->setWordWrap(true);
     m_subtitle->setVisible(!subtitle.isEmpty());
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);

@@ -2,12 +2,13 @@
 
 #include <QWidget>
 
+class ElidedLabel;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
-// The header row of a main-window screen: the title (title-2, bold) over a caption subtitle in the secondary
-// foreground, the screen's actions at the trailing end; 20 pixels left and right, 14 top and bottom.
+// The header row of a main-window screen: the title (title-2, bold) over a one-line caption subtitle in the
+// secondary foreground, the screen's actions at the trailing end; 20 pixels left and right, 14 top and bottom.
 //
 // Children "screenTitle", "screenSubtitle" (hidden while the subtitle is empty).
 class ScreenHeader : public QWidget {
@@ -27,7 +28,7 @@ public:
 
 private:
     QLabel* m_title;
-    QLabel* m_subtitle;
+    ElidedLabel* m_subtitle;
     QHBoxLayout* m_actions;
 };
 

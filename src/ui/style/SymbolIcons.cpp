@@ -6,9 +6,11 @@
 #include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include <initializer_list>
 #include <vector>
 
 namespace SymbolIcons {
@@ -119,6 +121,74 @@ void drawHalfCircle(QImage& target, const QColor& colour) {
     painter.drawEllipse(ring);
 }
 
+// The line width of the shapes drawn in code.
+qreal drawnLineWidth(qreal side) {
+    return qMax<qreal>(1.0, side / 11.0);
+}
+
+// The closed polygon through `corners`, given as shares of a square of `side`.
+QPainterPath polygon(qreal side, std::initializer_list<QPointF> corners) {
+    QPainterPath path;
+    for (const QPointF& corner : corners) {
+        if (path.elementCount() == 0)
+            path.moveTo(corner * side);
+        else
+            path.lineTo(corner * side);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// A diamond (a square on its corner) with an arrow pointing up and right across its middle; filled, the arrow is
+// cut out of it.
+void drawArrowDiamond(QImage& target, const QColor& colour, bool filled) {
+    const qreal side = target.width();
+    const qreal pen = drawnLineWidth(side);
+    const QPainterPath diamond = polygon(side, {{0.5, 0.06}, {0.94, 0.5}, {0.5, 0.94}, {0.06, 0.5}});
+    QPainterPath arrow;
+    arrow.moveTo(side * 0.36, side * 0.64);
+    arrow.lineTo(side * 0.62, side * 0.38);
+    arrow.moveTo(side * 0.44, side * 0.37);
+    arrow.lineTo(side * 0.63, side * 0.37);
+    arrow.lineTo(side * 0.63, side * 0.56);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, pen * (filled ? 1.6 : 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::NoBrush));
+    painter.drawPath(diamond);
+    if (filled)
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(filled ? QColor(Qt::black) : colour, pen * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(arrow);
+}
+
+// A warning triangle drawn as an outline, with its exclamation mark.
+void drawWarningOutline(QImage& target, const QColor& colour) {
+    const qreal side = target.width();
+    const qreal pen = drawnLineWidth(side);
+    const QPainterPath triangle = polygon(side, {{0.5, 0.1}, {0.94, 0.86}, {0.06, 0.86}});
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(triangle);
+    painter.setPen(QPen(colour, pen * 1.15, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(side * 0.5, side * 0.38), QPointF(side * 0.5, side * 0.6));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QPointF(side * 0.5, side * 0.73), pen * 0.7, pen * 0.7);
+}
+
+void drawInCode(QImage& target, const QString& symbol, const QColor& colour) {
+    if (symbol == QLatin1String("arrow.up.right.diamond"))
+        drawArrowDiamond(target, colour, false);
+    else if (symbol == QLatin1String("arrow.up.right.diamond.fill"))
+        drawArrowDiamond(target, colour, true);
+    else if (symbol == QLatin1String("exclamationmark.triangle"))
+        drawWarningOutline(target, colour);
+}
+
 } // namespace
 
 const QList<Symbol>& table() {
@@ -152,8 +222,8 @@ const QList<Symbol>& table() {
         {"clock.arrow.circlepath", "document-open-recent-symbolic", Layers::single},
         {"gearshape", "emblem-system-symbolic", Layers::single},
         {"gearshape.fill", "emblem-system-symbolic", Layers::single},
-        {"arrow.up.right.diamond", "go-jump-symbolic", Layers::single},
-        {"arrow.up.right.diamond.fill", "go-jump-symbolic", Layers::single},
+        {"arrow.up.right.diamond", "", Layers::drawn},
+        {"arrow.up.right.diamond.fill", "", Layers::drawn},
         {"arrow.up.forward.app", "window-new-symbolic", Layers::single},
         {"power", "system-shutdown-symbolic", Layers::single},
         {"plus", "list-add-symbolic", Layers::single},
@@ -169,7 +239,7 @@ const QList<Symbol>& table() {
         {"moon.zzz.fill", "weather-few-clouds-night-symbolic", Layers::single},
         // Alerts and devices.
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic", Layers::filledHoles},
-        {"exclamationmark.triangle", "dialog-warning-symbolic", Layers::single},
+        {"exclamationmark.triangle", "", Layers::drawn},
         {"camera.fill", "camera-photo-symbolic", Layers::single},
         {"bolt.fill", "thunderbolt-symbolic", Layers::single},
         {"bolt.circle.fill", "thunderbolt-symbolic", Layers::onDisc},
@@ -211,12 +281,17 @@ QImage render(const Symbol& entry, int pixels, const QColor& primary, const QCol
         drawHalfCircle(canvas, primary);
         return canvas;
     }
+    if (entry.layers == Layers::drawn) {
+        drawInCode(canvas, QString::fromLatin1(entry.name), primary);
+        return canvas;
+    }
     const QString file = iconFile(QString::fromLatin1(entry.iconName));
     if (file.isEmpty())
         return canvas;
     switch (entry.layers) {
     case Layers::single:
     case Layers::halfCircle:
+    case Layers::drawn:
         drawGlyph(canvas, whole, file, primary);
         break;
     case Layers::filledHoles: {

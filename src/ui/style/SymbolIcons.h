@@ -16,6 +16,7 @@ enum class Layers {
     onDisc,      // the glyph, smaller, on a disc of the secondary colour
     badged,      // the glyph with a small badge glyph in its lower-right corner (secondary colour when given)
     halfCircle,  // drawn in code, no icon: a ring whose left half is filled
+    drawn,       // drawn in code, no icon: a shape of its own for the symbols Adwaita has no match for
 };
 
 struct Symbol {

@@ -29,6 +29,12 @@ void SymbolView::setSecondaryColor(ColorRef colour) {
     update();
 }
 
+void SymbolView::setSide(qreal side) {
+    m_side = side;
+    setFixedSize(size().expandedTo(QSize(qRound(side), qRound(side))));
+    update();
+}
+
 void SymbolView::setFrameSize(const QSize& size) {
     setFixedSize(size.expandedTo(QSize(qRound(m_side), qRound(m_side))));
 }

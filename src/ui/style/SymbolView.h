@@ -15,6 +15,8 @@ public:
     void setSymbol(const QString& symbol);
     void setColor(ColorRef colour);
     void setSecondaryColor(ColorRef colour);
+    // The glyph's square; the widget only grows for it.
+    void setSide(qreal side);
     // The widget's size, when it is to be larger than the glyph (a 36-wide icon column).
     void setFrameSize(const QSize& size);
 

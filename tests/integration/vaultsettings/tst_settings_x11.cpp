@@ -33,11 +33,15 @@ using namespace ScreenDriver;
 
 namespace {
 
-// Cameras this machine lacks: one that may be used.
-class AuthorisedCamera : public Camera {
+// Cameras this machine lacks, at the thinnest layer: what the desktop answers about its camera.
+class StandInCamera : public Camera {
 public:
-    CameraAccess access() override { return CameraAccess::authorized; }
+    explicit StandInCamera(CameraAccess access) : m_access(access) {}
+    CameraAccess access() override { return m_access; }
     std::unique_ptr<CameraSession> openDefault() override { return nullptr; }
+
+private:
+    CameraAccess m_access;
 };
 
 // A value of the state file as written on disk, as JSON text ("true", "5"); "<none>" when absent.
@@ -89,6 +93,15 @@ class SettingsX11Test : public QObject {
         return name && click(name) && key(QStringLiteral("ctrl+a")) && type(path) && key(QStringLiteral("Return"));
     }
 
+    // Clicks `field` until it has the focus (right after the gate's dialog, under load, a first click can leave
+    // the focus where it was), then types `text` into it.
+    bool typeInto(QLineEdit* field, const QString& text) {
+        for (int tries = 0; tries < 3 && !field->hasFocus(); ++tries)
+            if (!click(field) || !QTest::qWaitFor([&] { return field->hasFocus(); }, 2000))
+                continue;
+        return field->hasFocus() && type(text) && QTest::qWaitFor([&] { return field->text() == text; }, 5000);
+    }
+
     QString recoveryMessage() {
         const auto* line = child<QLabel>("recoveryMessageLabel");
         return line->isVisible() ? line->text() : QString();
@@ -123,9 +136,11 @@ private Q_SLOTS:
             QSKIP("needs tests/harness/pam-env.sh");
         if (!X11Test::displayAvailable())
             QSKIP("needs tests/harness/x11-session.sh");
-        IntruderCameraService::shared().setCameraForTesting(std::make_unique<AuthorisedCamera>());
     }
-    void init() { TestEnvironment::freshDataHome(); }
+    void init() {
+        TestEnvironment::freshDataHome();
+        IntruderCameraService::shared().setCameraForTesting(std::make_unique<StandInCamera>(CameraAccess::authorized));
+    }
     void cleanup() {
         AuthTestSupport::clearQueuedActions();
         m_window.reset();
@@ -238,6 +253,30 @@ private Q_SLOTS:
         QTRY_COMPARE(stored(name), after);
         if (auto* shownSwitch = qobject_cast<ControlledSwitch*>(widget))
             QCOMPARE(shownSwitch->isOn(), (after != QLatin1String("false")) != (setUp == QLatin1String("inverse")));
+    }
+
+    // The intruder-photo switch turns on only with a usable camera, and says so when there is none at all.
+    void intruderPhotosSayWhenThereIsNoCamera_data() {
+        QTest::addColumn<int>("access");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("noCameraWord");
+        QTest::newRow("a usable camera") << int(CameraAccess::authorized) << true << false;
+        QTest::newRow("a camera this user may not open") << int(CameraAccess::denied) << false << false;
+        QTest::newRow("no camera") << int(CameraAccess::noCamera) << false << true;
+    }
+    void intruderPhotosSayWhenThereIsNoCamera() {
+        QFETCH(int, access);
+        QFETCH(bool, on);
+        QFETCH(bool, noCameraWord);
+        IntruderCameraService::shared().setCameraForTesting(std::make_unique<StandInCamera>(CameraAccess(access)));
+        showScreen();
+        auto* word = child<QLabel>("noCameraLabel");
+        QVERIFY(!word->isVisible());
+        QVERIFY(click(toggle("intruderSwitch")));
+        QTRY_COMPARE(stored("captureIntruderPhotos"), on ? QStringLiteral("true") : QStringLiteral("false"));
+        QTRY_COMPARE(word->isVisible(), noCameraWord);
+        QCOMPARE(word->text(), QStringLiteral("No camera found"));
+        QCOMPARE(toggle("intruderSwitch")->isOn(), on);
     }
 
     // With the protection on, switching it or the guard off asks for the login password: a cancelled prompt
@@ -374,8 +413,8 @@ private Q_SLOTS:
         }
         QDialog* sheet = dialog<QDialog>("setPINSheet");
         QVERIFY(sheet);
-        QVERIFY(click(sheet->findChild<QLineEdit*>(QStringLiteral("pinField"))) && type(QStringLiteral("97531")));
-        QVERIFY(click(sheet->findChild<QLineEdit*>(QStringLiteral("confirmField"))) && type(QStringLiteral("97531")));
+        QVERIFY(typeInto(sheet->findChild<QLineEdit*>(QStringLiteral("pinField")), QStringLiteral("97531")));
+        QVERIFY(typeInto(sheet->findChild<QLineEdit*>(QStringLiteral("confirmField")), QStringLiteral("97531")));
         QVERIFY(key(QStringLiteral("Return")));
         QTRY_VERIFY(!shown(m_view, QStringLiteral("setPINSheet")));
         QVERIFY(PINManager::verifyPIN(QStringLiteral("97531")));

@@ -45,7 +45,7 @@ QWidget* appCard(const OmbrelBrand::StudioApp& app, bool active) {
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(
-        new SymbolView(app.symbol, TextStyles::designSize(Style::title3) + 2, &OmbrelBrand::accentSoft, tile), 0,
+        new SymbolView(app.symbol, TextStyles::designSize(Style::title3), &OmbrelBrand::accentSoft, tile), 0,
         Qt::AlignCenter);
     row->addWidget(tile);
 

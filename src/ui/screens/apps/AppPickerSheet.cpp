@@ -10,6 +10,7 @@
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/ScreenHeader.h"
+#include "ui/style/SheetFrame.h"
 #include "ui/style/TextStyles.h"
 
 #include <QFileDialog>
@@ -29,7 +30,7 @@ AppPickerSheet::AppPickerSheet(VaultStore& store, QWidget* parent)
       m_filter(new SearchFilterModel({PickableAppsModel::NameRole}, this)) {
     setObjectName(QStringLiteral("appPickerSheet"));
     setWindowTitle(QStringLiteral("Choose App to Lock"));
-    setWindowModality(Qt::WindowModal);
+    SheetFrame::attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_filter->setSourceModel(m_apps);
 

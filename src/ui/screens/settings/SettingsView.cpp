@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "guard/IntruderCameraService.h"
 #include "platform/Autostart.h"
+#include "platform/Camera.h"
 #include "secrets/OmbrelKeychain.h"
 #include "secrets/PINManager.h"
 #include "store/VaultStore.h"
@@ -313,18 +314,29 @@ FormSection* SettingsView::intruderSection() {
         makeSwitch("intruderSwitch", QStringLiteral("Snap webcam photo on wrong PIN / failed fingerprint"));
     intruder->follow(&m_store, &VaultStore::captureIntruderPhotosChanged,
                      [this] { return m_store.captureIntruderPhotos(); });
-    connect(intruder, &ControlledSwitch::toggleRequested, this, [this](bool wanted) {
+    QLabel* noCamera = captionLabel(QStringLiteral("No camera found"), this);
+    noCamera->setObjectName(QStringLiteral("noCameraLabel"));
+    noCamera->hide();
+    connect(intruder, &ControlledSwitch::toggleRequested, this, [this, noCamera](bool wanted) {
         if (!wanted) {
+            noCamera->hide();
             m_store.setCaptureIntruderPhotos(false);
             return;
         }
-        // On only when the camera may be used; the switch shows off until the answer.
-        startStoreTask(this, [&store = m_store](QPointer<SettingsView>) -> QCoro::Task<> {
-            const bool granted = co_await IntruderCameraService::shared().requestPermissionIfNeeded();
-            store.setCaptureIntruderPhotos(granted);
+        // On only when the camera may be used; the switch shows off until the answer, and says when there is
+        // no camera at all.
+        startStoreTask(this, [&store = m_store](QPointer<SettingsView> view) -> QCoro::Task<> {
+            const CameraAccess access = co_await IntruderCameraService::shared().cameraAccess();
+            store.setCaptureIntruderPhotos(access == CameraAccess::authorized);
+            if (view)
+                view->findChild<QLabel*>(QStringLiteral("noCameraLabel"))->setVisible(access == CameraAccess::noCamera);
         });
     });
-    section->addRow(intruder);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(intruder);
+    column->addWidget(noCamera);
+    section->addRow(column);
     return section;
 }
 

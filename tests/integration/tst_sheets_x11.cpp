@@ -119,7 +119,10 @@ private Q_SLOTS:
             return text;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(centredOver(sheetArea(), contentArea()), qPrintable(placement()), 20000);
+        // The move reaches the X server first; until then both are where they were, centred.
+        const QRect before = contentArea();
         m_window->move(m_window->pos() + QPoint(70, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(contentArea().topLeft() != before.topLeft(), 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(centredOver(sheetArea(), contentArea()), qPrintable(placement()), 20000);
 
         // A click on the window below, beside the sheet, reaches nothing there; the sheet stays up.

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/SettingsView.h"
 
 #include "base/Failure.h"
+#include "base/SecretMemory.h"
 #include "guard/IntruderCameraService.h"
 #include "platform/Autostart.h"
 #include "secrets/OmbrelKeychain.h"
@@ -25,8 +26,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -58,6 +62,14 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 }
 
 // A title over its caption, as the PIN and recovery rows show them.
+// The recovery backup's bytes, wiped when the last holder lets them go.
+std::shared_ptr<QByteArray> wipedWhenReleased(QByteArray bytes) {
+    return std::shared_ptr<QByteArray>(new QByteArray(std::move(bytes)), [](QByteArray* held) {
+        SecretMemory::wipe(*held);
+        delete held;
+    });
+}
+
 QVBoxLayout* titledCaption(const QString& title, QLabel* caption, QWidget* parent) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -358,11 +370,18 @@ FormSection* SettingsView::recoverySection() {
 
     connect(importButton, &QPushButton::clicked, this, &SettingsView::chooseImportFile);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        startStoreTask(this, [&store = m_store](QPointer<SettingsView> view) -> QCoro::Task<> {
+        // The window stays when this screen goes (another section chosen) while the gate asks: the export then
+        // goes on over the window.
+        const QPointer<QWidget> window = this->window();
+        startStoreTask(this, [&store = m_store, window](QPointer<SettingsView> view) -> QCoro::Task<> {
             const QString reason = QStringLiteral("Export Quietkeep recovery key backup");
             const bool allowed = co_await store.authenticateAdminAction(reason);
-            if (allowed && view)
+            if (!allowed)
+                co_return;
+            if (view)
                 view->chooseExportFile();
+            else if (window)
+                exportBackup(window, store);
         });
     });
     return section;
@@ -403,6 +422,8 @@ void SettingsView::updateAwayTimer() {
     m_awayTimerRow->setVisible(!m_store.lockOnAppSwitch());
     m_awayMinutes->setVisible(minutes >= 1);
     if (minutes >= 1) {
+        // Showing a stored value beyond the stepper's range writes nothing: only a step on the screen does.
+        const QSignalBlocker quiet(m_awayMinutes);
         m_awayMinutes->setValue(int(qMin<qint64>(minutes, maximumAwayMinutes)));
         m_awayMinutes->setAccessibleName(m_awayMinutes->text());
     }
@@ -422,9 +443,9 @@ void SettingsView::openPINSheet() {
 
 // A window-modal file dialog, shown, for one file: to save (any name, no type enforced) or to open (an existing
 // file). It deletes itself when closed.
-QFileDialog* SettingsView::openFileDialog(const QString& name, QFileDialog::AcceptMode mode, const QString& prompt) {
-    auto* dialog = new QFileDialog(this);
-    m_fileDialog = dialog;
+QFileDialog* SettingsView::openFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
+                                          const QString& prompt) {
+    auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -439,33 +460,54 @@ QFileDialog* SettingsView::openFileDialog(const QString& name, QFileDialog::Acce
 void SettingsView::chooseExportFile() {
     if (m_fileDialog)
         return;
-    QByteArray backup;
+    m_fileDialog = exportBackup(this, m_store);
+}
+
+// The backup made, a save dialog over `parent`, the file written. The result line is the settings screen's that
+// is shown at the end (`parent` itself or one in it), the banner's when none is.
+QFileDialog* SettingsView::exportBackup(QWidget* parent, VaultStore& store) {
+    const QPointer<QWidget> resultsIn(parent);
+    const auto report = [resultsIn, &store](const QString& message) {
+        SettingsView* screen = qobject_cast<SettingsView*>(resultsIn.data());
+        if (!screen && resultsIn)
+            screen = resultsIn->findChild<SettingsView*>();
+        if (screen)
+            screen->setRecoveryMessage(message);
+        else
+            store.setStatusBanner(message);
+    };
+    std::shared_ptr<QByteArray> backup;
     try {
-        backup = OmbrelKeychain::exportRecoveryKeys();
+        backup = wipedWhenReleased(OmbrelKeychain::exportRecoveryKeys());
     } catch (const Failure& error) {
-        setRecoveryMessage(QStringLiteral("Export failed: ") + error.description());
-        return;
+        report(QStringLiteral("Export failed: ") + error.description());
+        return nullptr;
     }
-    QFileDialog* dialog =
-        openFileDialog(QStringLiteral("exportDialog"), QFileDialog::AcceptSave, QStringLiteral("Export Recovery Key"));
+    QFileDialog* dialog = openFileDialog(parent, QStringLiteral("exportDialog"), QFileDialog::AcceptSave,
+                                         QStringLiteral("Export Recovery Key"));
     dialog->selectFile(QStringLiteral("Quietkeep-Recovery.qkkey"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this, backup](const QString& path) {
+    // The bytes go with the dialog when it is cancelled, and right after the write otherwise.
+    connect(dialog, &QFileDialog::fileSelected, dialog, [report, backup](const QString& path) {
         try {
-            RecoveryBackupFile::write(path, backup);
+            RecoveryBackupFile::write(path, *backup);
         } catch (const Failure& error) {
-            setRecoveryMessage(QStringLiteral("Export failed: ") + error.description());
+            SecretMemory::wipe(*backup);
+            report(QStringLiteral("Export failed: ") + error.description());
             return;
         }
-        setRecoveryMessage(QStringLiteral("Recovery key saved to %1. Store it offline or in a password manager.")
-                               .arg(QFileInfo(path).fileName()));
+        SecretMemory::wipe(*backup);
+        report(QStringLiteral("Recovery key saved to %1. Store it offline or in a password manager.")
+                   .arg(QFileInfo(path).fileName()));
     });
+    return dialog;
 }
 
 void SettingsView::chooseImportFile() {
     if (m_fileDialog)
         return;
-    QFileDialog* dialog =
-        openFileDialog(QStringLiteral("importDialog"), QFileDialog::AcceptOpen, QStringLiteral("Import Recovery Key"));
+    QFileDialog* dialog = openFileDialog(this, QStringLiteral("importDialog"), QFileDialog::AcceptOpen,
+                                         QStringLiteral("Import Recovery Key"));
+    m_fileDialog = dialog;
     connect(dialog, &QFileDialog::fileSelected, this, &SettingsView::importFrom);
 }
 

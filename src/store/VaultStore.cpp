@@ -242,8 +242,10 @@ bool VaultStore::moveUnreadableStateAside() {
     QString kept = original + QStringLiteral(".unreadable-") + stamp;
     int moved = -1;
     for (int n = 2; n < 1000; ++n) {
-        moved =
-            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE);
+        const QByteArray to = QFile::encodeName(kept);
+        moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL && ::lstat(to.constData(), &status) != 0) // no RENAME_NOREPLACE here
+            moved = ::rename(from.constData(), to.constData());
         if (moved == 0 || errno != EEXIST)
             break;
         kept = original + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-") + QString::number(n);

@@ -61,7 +61,6 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// A title over its caption, as the PIN and recovery rows show them.
 // The recovery backup's bytes, wiped when the last holder lets them go.
 std::shared_ptr<QByteArray> wipedWhenReleased(QByteArray bytes) {
     return std::shared_ptr<QByteArray>(new QByteArray(std::move(bytes)), [](QByteArray* held) {
@@ -70,6 +69,7 @@ std::shared_ptr<QByteArray> wipedWhenReleased(QByteArray bytes) {
     });
 }
 
+// A title over its caption, as the PIN and recovery rows show them.
 QVBoxLayout* titledCaption(const QString& title, QLabel* caption, QWidget* parent) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -22,9 +22,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -60,6 +62,29 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     return label;
 }
+
+// Icons and type names told from the names alone. The dialogs' own provider reads the first bytes of each file it
+// lists to tell its type, and what it read of a recovery backup would stay behind in this process's memory.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        return QIcon::fromTheme(typeByName(info).iconName(), QFileIconProvider::icon(File));
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = typeByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    static QMimeType typeByName(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+};
 
 // The recovery backup's bytes, wiped when the last holder lets them go.
 std::shared_ptr<QByteArray> wipedWhenReleased(QByteArray bytes) {
@@ -445,7 +470,9 @@ void SettingsView::openPINSheet() {
 // file). It deletes itself when closed.
 QFileDialog* SettingsView::openFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
                                           const QString& prompt) {
+    static NameOnlyIconProvider iconProvider;
     auto* dialog = new QFileDialog(parent);
+    dialog->setIconProvider(&iconProvider);
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

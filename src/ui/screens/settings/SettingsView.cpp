@@ -539,8 +539,11 @@ void SettingsView::chooseImportFile() {
 }
 
 void SettingsView::importFrom(const QString& path) {
+    QByteArray backup;
+    const WipeOnExit<QByteArray> wipe(backup);
     try {
-        const int count = OmbrelKeychain::importRecoveryKeys(RecoveryBackupFile::read(path));
+        backup = RecoveryBackupFile::read(path);
+        const int count = OmbrelKeychain::importRecoveryKeys(backup);
         setRecoveryMessage(QStringLiteral("Imported %1 recovery key(s) into local keystore.").arg(count));
     } catch (const Failure& error) {
         setRecoveryMessage(QStringLiteral("Import failed: ") + error.description());

@@ -56,6 +56,11 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
         return result;
     }
     result.request.lock = parser.isSet(lock);
+    if (result.request.lock && parser.positionalArguments().isEmpty()) {
+        result.action = Action::usageError;
+        result.text = QStringLiteral("--lock needs the files or folders to seal.\n\n") + usage();
+        return result;
+    }
     const QDir base(workingFolder);
     for (const QString& path : parser.positionalArguments()) {
         if (path.isEmpty()) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// `quietkeep [--lock] [PATH…]`, `--help`, `--version`.
+// `quietkeep [PATH…]`, `quietkeep --lock PATH…`, `--help`, `--version`.
 struct CommandLine {
     enum class Action { run, help, version, usageError };
 

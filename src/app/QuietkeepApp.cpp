@@ -55,8 +55,10 @@ QuietkeepApp::QuietkeepApp(std::optional<InstanceLock> lock, QObject* parent)
     m_sessionEnd = new SessionEnd(this);
     connect(m_sessionEnd, &SessionEnd::ending, this, &QuietkeepApp::quitAtOnce);
     if (lock) {
+        // Held whether or not later starts can reach this one: without it they would run as instances of their own.
+        m_instanceLock = std::move(lock);
         QString error;
-        m_instanceServer = InstanceServer::listen(std::move(*lock), &error);
+        m_instanceServer = InstanceServer::listen(*m_instanceLock, &error);
         if (m_instanceServer)
             connect(m_instanceServer.get(), &InstanceServer::requestReceived, this, &QuietkeepApp::takeRequest);
         else

@@ -68,5 +68,6 @@ private:
     std::unique_ptr<TrayPanelWindow> m_panel;
     TrayIcon* m_trayIcon = nullptr;
     SessionEnd* m_sessionEnd = nullptr;
+    std::optional<InstanceLock> m_instanceLock;
     std::unique_ptr<InstanceServer> m_instanceServer;
 };

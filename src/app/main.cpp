@@ -33,9 +33,9 @@ Handover claimOrHandOver(int argc, char** argv, const InstanceRequest& request) 
         if (std::optional<InstanceLock> lock = InstanceLock::tryAcquire(&error))
             return {std::nullopt, std::move(lock)};
         if (!error.isEmpty()) {
-            // No usable runtime folder: run on our own rather than not at all.
-            QTextStream(stderr) << "quietkeep: " << error << '\n';
-            return {};
+            // Without the lock nothing keeps a second instance from writing the same state and keystore.
+            QTextStream(stderr) << "quietkeep: " << error << "; Quietkeep does not start without its instance lock.\n";
+            return {1, std::nullopt};
         }
         const QCoreApplication client(argc, argv);
         switch (InstanceClient::handOver(request, 10000, &error)) {
@@ -45,7 +45,8 @@ Handover claimOrHandOver(int argc, char** argv, const InstanceRequest& request) 
             QTextStream(stderr) << "quietkeep: the running Quietkeep refused the request\n";
             return {1, std::nullopt};
         case InstanceClient::Outcome::failed:
-            QTextStream(stderr) << "quietkeep: " << error << '\n';
+            QTextStream(stderr) << "quietkeep: Quietkeep is already running, and this start cannot reach it: " << error
+                                << '\n';
             return {1, std::nullopt};
         case InstanceClient::Outcome::noInstance:
             break; // it has just ended: try to become the running instance

@@ -16,12 +16,24 @@ void wipe(QString& text) {
     text = QString();
 }
 
-void wipe(std::string& text) {
+namespace {
+
+template <typename String> void wipeString(String& text) {
     // The whole allocation: a shorter value may have followed a longer one.
     text.resize(text.capacity());
     ::explicit_bzero(text.data(), text.size());
     text.clear();
     text.shrink_to_fit();
+}
+
+} // namespace
+
+void wipe(std::string& text) {
+    wipeString(text);
+}
+
+void wipe(SecretString& text) {
+    wipeString(text);
 }
 
 } // namespace SecretMemory

@@ -3,8 +3,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+
+#include <string.h>
+
+// An allocator whose blocks are overwritten with zeros before they are given back: a container of secrets leaves
+// no copy behind in the blocks it grows out of, nor in its last one.
+template <typename T> struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() noexcept = default;
+    template <typename U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* block, std::size_t count) noexcept {
+        ::explicit_bzero(static_cast<void*>(block), count * sizeof(T));
+        std::allocator<T>().deallocate(block, count);
+    }
+    template <typename U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+};
+
+// Text that holds secrets (serialised keystores and backups). Short values live inside the object itself: wipe
+// them with SecretMemory::wipe.
+using SecretString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
 // Copies of secrets (passphrases, the keystore's plaintext) are overwritten before their memory is given back.
 namespace SecretMemory {
@@ -14,6 +35,7 @@ namespace SecretMemory {
 void wipe(QByteArray& bytes);
 void wipe(QString& text);
 void wipe(std::string& text);
+void wipe(SecretString& text);
 
 } // namespace SecretMemory
 

@@ -29,22 +29,28 @@ QCoro::Task<> ignoringFailures(QCoro::Task<> task) {
 
 // Every unlock window closes and every running locked application is hidden (or asked to quit), then every opened
 // item is resealed and every mounted vault ejected, one after another; one event records the run whatever the
-// steps achieved. The sleep is held back until the run has ended.
+// steps achieved: a step that fails leaves its items open and the run goes on. The sleep is held back until the
+// run has ended.
 QCoro::Task<> relockEverything(QPointer<VaultStore> store, bool terminate, QString detail, SleepDelay sleepDelay) {
     try {
-        if (!store)
-            co_return;
-        store->lockAllApps(terminate);
-        co_await store->relockAllFiles();
-        if (!store)
-            co_return;
-        const QList<EncryptedVault> vaults = store->vaults();
-        for (const EncryptedVault& vault : vaults) {
-            if (!store)
-                co_return;
-            if (store->mountedVaults().contains(vault.id))
+        if (store)
+            store->lockAllApps(terminate);
+    } catch (...) {
+    }
+    try {
+        if (store)
+            co_await store->relockAllFiles();
+    } catch (...) {
+    }
+    const QList<EncryptedVault> vaults = store ? store->vaults() : QList<EncryptedVault>();
+    for (const EncryptedVault& vault : vaults) {
+        try {
+            if (store && store->mountedVaults().contains(vault.id))
                 co_await store->lockVault(vault);
+        } catch (...) {
         }
+    }
+    try {
         if (store)
             store->logEvent(AuditEvent::Kind::systemAutoLock, allProtectedItems, detail);
     } catch (...) {

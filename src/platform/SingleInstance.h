@@ -65,8 +65,8 @@ class InstanceServer : public QObject {
     Q_OBJECT
 public:
     // Listens on socketPath(), replacing a stale socket there (holding `lock` shows that it is stale). Nothing,
-    // with `error` set, when that fails.
-    static std::unique_ptr<InstanceServer> listen(InstanceLock lock, QString* error = nullptr);
+    // with `error` set, when that fails; the lock stays the caller's either way, held for the life of the process.
+    static std::unique_ptr<InstanceServer> listen(const InstanceLock& lock, QString* error = nullptr);
     ~InstanceServer() override;
 
     QString socketPath() const;
@@ -75,10 +75,9 @@ Q_SIGNALS:
     void requestReceived(const InstanceRequest& request);
 
 private:
-    InstanceServer(InstanceLock lock, QLocalServer* server);
+    explicit InstanceServer(QLocalServer* server);
     void accept();
 
-    InstanceLock m_lock;
     QLocalServer* m_server;
 };
 

@@ -28,7 +28,10 @@ namespace OmbrelKeychain {
 
 namespace {
 
-using Json = nlohmann::json;
+// JSON whose texts, nodes and serialised forms live in wiping memory: parsing and writing a table of secrets leave
+// no copy behind in the blocks that the parser's and the writer's buffers grow out of.
+using Json = nlohmann::basic_json<std::map, std::vector, SecretString, bool, std::int64_t, std::uint64_t, double,
+                                  WipingAllocator>;
 
 // The table of secrets; each value that no other copy shares any more is wiped when the table goes.
 struct Table : std::map<QString, QString> {
@@ -46,7 +49,7 @@ struct Table : std::map<QString, QString> {
 // Wipes every text inside a JSON value (secrets that were parsed or are about to be written).
 void wipeTexts(Json& json) {
     if (json.is_string()) {
-        SecretMemory::wipe(json.get_ref<std::string&>());
+        SecretMemory::wipe(json.get_ref<SecretString&>());
         return;
     }
     if (json.is_structured()) {
@@ -56,11 +59,22 @@ void wipeTexts(Json& json) {
 }
 
 // A secret as the UTF-8 text the JSON writer takes, without an unwiped copy on the way.
-std::string utf8Text(const QString& text) {
+SecretString utf8Text(const QString& text) {
     QByteArray bytes = text.toUtf8();
-    std::string result(bytes.constData(), size_t(bytes.size()));
+    SecretString result(bytes.constData(), size_t(bytes.size()));
     SecretMemory::wipe(bytes);
     return result;
+}
+
+QString fromUtf8(const SecretString& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The serialised JSON as bytes; the text is wiped.
+QByteArray takeBytes(SecretString& text) {
+    QByteArray bytes(text.data(), qsizetype(text.size()));
+    SecretMemory::wipe(text);
+    return bytes;
 }
 
 // Constants of the key derivation: every build that must open the same keystore files uses these same texts.
@@ -105,7 +119,7 @@ std::optional<Table> decodeTable(const QByteArray& plaintext) {
             allTexts = false;
             break;
         }
-        table[QString::fromStdString(account)] = QString::fromStdString(secret.get_ref<const std::string&>());
+        table[fromUtf8(account)] = fromUtf8(secret.get_ref<const SecretString&>());
     }
     wipeTexts(json);
     if (!allTexts)
@@ -140,11 +154,10 @@ void persistKeystore(const Table& table) {
     PrivateFolders::ensure(AppPaths::dataFolder());
     Json json = Json::object();
     for (const auto& [account, secret] : table)
-        json[account.toStdString()] = utf8Text(secret);
-    std::string text = json.dump();
+        json[utf8Text(account)] = utf8Text(secret);
+    SecretString text = json.dump();
     wipeTexts(json);
-    QByteArray plaintext = QByteArray::fromStdString(text);
-    SecretMemory::wipe(text);
+    QByteArray plaintext = takeBytes(text);
     QByteArray box;
     try {
         box = AesGcmBox::seal(plaintext, machineKey());
@@ -270,15 +283,15 @@ QByteArray exportRecoveryKeys() {
     Json keys = Json::object();
     for (const auto& [account, secret] : loaded.table) {
         if (!isPinAccount(account))
-            keys[account.toStdString()] = utf8Text(secret);
+            keys[utf8Text(account)] = utf8Text(secret);
     }
     Json file = Json::object();
     file["app"] = "Quietkeep";
-    file["exportedAt"] = exportDate().toStdString();
+    file["exportedAt"] = utf8Text(exportDate());
     file["keys"] = std::move(keys);
     file["studio"] = "Ombrelian";
     file["version"] = 1;
-    std::string text;
+    SecretString text;
     try {
         text = file.dump(2);
     } catch (const Json::exception& error) {
@@ -286,9 +299,7 @@ QByteArray exportRecoveryKeys() {
         throw Failure(QString::fromUtf8(error.what()));
     }
     wipeTexts(file);
-    QByteArray bytes = QByteArray::fromStdString(text);
-    SecretMemory::wipe(text);
-    return bytes;
+    return takeBytes(text);
 }
 
 int importRecoveryKeys(const QByteArray& bytes) {
@@ -308,10 +319,10 @@ int importRecoveryKeys(const QByteArray& bytes) {
     Loaded loaded = loadKeystore();
     int count = 0;
     for (const auto& [account, secret] : keys->items()) {
-        const QString name = QString::fromStdString(account);
+        const QString name = fromUtf8(account);
         if (isPinAccount(name))
             continue;
-        loaded.table[name] = QString::fromStdString(secret.get_ref<const std::string&>());
+        loaded.table[name] = fromUtf8(secret.get_ref<const SecretString&>());
         ++count;
     }
     wipeTexts(file);

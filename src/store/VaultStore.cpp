@@ -16,7 +16,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace JsonFields;
 
@@ -138,6 +144,28 @@ OrderedJson encodeState(const PersistedState& s) {
     };
 }
 
+// The state file's bytes: empty when there is none; nothing when something stands there that cannot be read (no
+// permission, an I/O error, a folder or another kind of file; opened without waiting for a writer).
+std::optional<QByteArray> readStateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        struct stat status {};
+        const bool missing = errno == ENOENT && ::lstat(QFile::encodeName(path).constData(), &status) != 0;
+        return missing ? std::optional(QByteArray()) : std::nullopt;
+    }
+    QFile file;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 VaultStore::VaultStore(QObject* parent) : QObject(parent) {
@@ -165,15 +193,14 @@ QString VaultStore::stateFilePath() {
 
 void VaultStore::loadState() {
     const QString path = stateFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.isEmpty())
-        return;
+    const std::optional<QByteArray> bytes = readStateFile(path);
+    if (bytes && bytes->isEmpty())
+        return; // missing or empty: the defaults, silently
     PersistedState state;
     try {
-        state = decodeState(bytes);
+        if (!bytes)
+            throw JsonShapeError("the state file cannot be read");
+        state = decodeState(*bytes);
     } catch (const std::exception&) {
         m_unreadableStateFile = path; // start from the defaults, silently; the file is kept at the first save
         return;
@@ -199,23 +226,38 @@ void VaultStore::loadState() {
     m_hideDockIcon = state.hideDockIcon;
 }
 
-// Renames the undecodable state file to a free name beside it, so the first save does not write over it.
+// Renames the unreadable state file (whatever stands there: a file, a folder, a link) to a free name beside it,
+// so the first save does not write over it. When it cannot be moved nothing is saved, and the banner says so.
 bool VaultStore::moveUnreadableStateAside() {
     if (!m_unreadableStateFile)
         return true;
     const QString original = *m_unreadableStateFile;
-    if (!QFileInfo::exists(original)) {
+    const QByteArray from = QFile::encodeName(original);
+    struct stat status {};
+    if (::lstat(from.constData(), &status) != 0 && errno == ENOENT) {
         m_unreadableStateFile.reset();
         return true;
     }
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString kept = original + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(kept); ++n)
+    int moved = -1;
+    for (int n = 2; n < 1000; ++n) {
+        const QByteArray to = QFile::encodeName(kept);
+        moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL && ::lstat(to.constData(), &status) != 0) // no RENAME_NOREPLACE here
+            moved = ::rename(from.constData(), to.constData());
+        if (moved == 0 || errno != EEXIST)
+            break;
         kept = original + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-") + QString::number(n);
-    if (!QFile::rename(original, kept)) {
-        consoleLine(QStringLiteral("VaultStore save error: the unreadable state file “%1” could not be kept aside, "
-                                   "so it was not written over")
-                        .arg(original));
+    }
+    if (moved != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        consoleLine(QStringLiteral("VaultStore save error: the unreadable state file “%1” could not be kept aside "
+                                   "(%2), so it was not written over")
+                        .arg(original, reason));
+        setStatusBanner(QStringLiteral("Quietkeep cannot read its state file “%1” and cannot move it aside (%2), so "
+                                       "changes are not saved until it is moved or removed.")
+                            .arg(original, reason));
         return false;
     }
     m_unreadableStateFile.reset();

@@ -240,6 +240,6 @@ private:
     std::optional<QString> m_statusBanner = std::nullopt;
     AppGuardService* m_guardService = nullptr;
 
-    // A state file that existed but could not be decoded; it is kept under a new name before the first save.
+    // A state file that existed but could not be read or decoded; it is kept under a new name before the first save.
     std::optional<QString> m_unreadableStateFile;
 };

@@ -11,10 +11,16 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
-#include <array>
+#include <chrono>
 
 namespace {
+
+// Plain ejects tried before a forced one, the pause before each retry doubling from the first: 0.7 s in all.
+constexpr int plainEjectAttempts = 4;
+constexpr std::chrono::milliseconds firstEjectPause{100};
 
 // Keeps a vault's id in busyVaultIDs for the life of an unlock or lock, removed on every way out.
 class BusyVault {
@@ -127,10 +133,17 @@ QCoro::Task<> VaultStore::lockVault(EncryptedVault vault) {
     const QPointer<VaultStore> self(this);
     const BusyVault busy(this, vault.id);
 
-    // A plain eject first; when that fails (a file open in the volume), a forced one. Only the last attempt's
-    // outcome is reported.
-    const std::array<bool, 2> attempts{false, true};
-    for (const bool force : attempts) {
+    // A plain eject first, tried again for a moment: another program looking at the volume (a stat in flight,
+    // lsof) keeps it busy for an instant. When it stays busy (a file open in the volume), a forced one. Only the
+    // last attempt's outcome is reported.
+    for (int attempt = 0; attempt <= plainEjectAttempts; ++attempt) {
+        const bool force = attempt == plainEjectAttempts;
+        if (attempt > 0 && !force) {
+            const std::chrono::milliseconds pause = firstEjectPause * (1 << (attempt - 1));
+            co_await QCoro::sleepFor(pause);
+            if (!self)
+                co_return;
+        }
         bool ejected = false;
         try {
             co_await FolderVaultService::unmountVault(mountPoint, force);

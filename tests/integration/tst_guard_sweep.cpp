@@ -11,6 +11,9 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <unistd.h>
 
 using namespace SessionBusTest;
 using GuardTest::eventLines;
@@ -288,8 +291,58 @@ private Q_SLOTS:
         QVERIFY(!findItem(item.id)->isLocked);
     }
 
+    // A volume busy for a moment only (another program looking at it as the eject comes) is ejected plainly once
+    // it is free, not by force.
+    void aVolumeBusyForAMomentIsEjectedPlainly() {
+        const EncryptedVault vault = mountVault(QStringLiteral("Brief"));
+        const QString note = store().mountedVaults().value(vault.id) + QStringLiteral("/note.txt");
+        QVERIFY(VaultTest::writeFile(note, "note"));
+        FileHolder holder(note);
+        QVERIFY(holder.isReady());
+        // The holder lets go as soon as the first run of the disk-image tool (the refused eject) has ended.
+        bool toolSeen = false;
+        bool released = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (diskImageToolRunning()) {
+                toolSeen = true;
+            } else if (toolSeen && !released) {
+                released = true;
+                holder.release();
+            }
+        });
+        watch.start();
+        awaitTask(store().lockVault(vault));
+        watch.stop();
+        QVERIFY(released);
+        QVERIFY(!store().mountedVaults().contains(vault.id));
+        const QStringList locked = eventLines(store(), AuditEvent::Kind::vaultLocked);
+        QCOMPARE(locked.size(), 1);
+        QVERIFY2(locked.first().startsWith(QStringLiteral("vaultLocked|Brief|Encrypted & unmounted")),
+                 qPrintable(locked.first()));
+    }
+
 private:
     const ProtectedFileItem* findItem(const QUuid& id) { return GuardTest::findItem(store(), id); }
+
+    // Whether a child of this process runs the disk-image tool.
+    static bool diskImageToolRunning() {
+        const QString self = QString::number(::getpid());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (command) state parent ..."; the command is cut to 15 characters.
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+            if (close > 0 && rest.size() > 1 && rest.at(1) == self.toLatin1() &&
+                line.mid(line.indexOf('(') + 1).startsWith("quietkeep-disk"))
+                return true;
+        }
+        return false;
+    }
 };
 
 QK_VAULT_TEST_MAIN(GuardSweepTest)

@@ -20,8 +20,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -313,6 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says"); // on standard error
         QTest::newRow("unknown option") << QStringList{"--seal", "a"} << true << 2 << "Usage: quietkeep [options]";
+        QTest::newRow("lock without a path") << QStringList{"--lock"} << true << 2 << "Usage: quietkeep [options]";
         QTest::newRow("no display") << QStringList{} << false << 1 << "Quietkeep needs a graphical X11 session";
     }
     void startsThatDoNotRun() {
@@ -349,6 +355,65 @@ private Q_SLOTS:
         QCOMPARE(m_app->mainWindow()->windowTitle(), QStringLiteral("Quietkeep — by Ombrelian"));
         QCOMPARE(m_app->mainWindow()->objectName(), QStringLiteral("main"));
         QTRY_COMPARE(X11Test::activeWindow(), quint32(m_app->mainWindow()->winId()));
+    }
+
+    // Five starts at once make one instance, wherever its socket cannot be made: the others hand their request
+    // over, or say that they cannot reach it and end, never running a second guard over the same state.
+    void startsAtOnceMakeOneInstance_data() {
+        QTest::addColumn<QString>("socket"); // what stands in the way of the instance's socket
+        QTest::addColumn<int>("exitCode");   // of every later start
+        QTest::newRow("nothing") << "" << 0;
+        QTest::newRow("a folder at the socket's path") << "folder" << 1;
+        QTest::newRow("a path too long for a socket") << "long path" << 1;
+    }
+    void startsAtOnceMakeOneInstance() {
+        QFETCH(QString, socket);
+        QFETCH(int, exitCode);
+        const QString home = freshFolder(QStringLiteral("instances-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString runtime =
+            home + (socket == QLatin1String("long path") ? QStringLiteral("/") + QString(120, u'r') : QString());
+        QVERIFY(QDir().mkpath(runtime + QStringLiteral("/Quietkeep")));
+        for (const QString& folder : {runtime, runtime + QStringLiteral("/Quietkeep")})
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (socket == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(runtime + QStringLiteral("/Quietkeep/instance.socket")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+
+        std::vector<std::unique_ptr<QProcess>> starts;
+        const auto stopAll = qScopeGuard([&] {
+            for (const auto& process : starts) {
+                if (process->state() != QProcess::NotRunning) {
+                    process->terminate();
+                    if (!process->waitForFinished(10000))
+                        process->kill();
+                    process->waitForFinished();
+                }
+            }
+        });
+        for (int i = 0; i < 5; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(environment);
+            starts.back()->start(qEnvironmentVariable("QK_PROGRAM"), QStringList());
+        }
+        const auto running = [&] {
+            return std::count_if(starts.cbegin(), starts.cend(),
+                                 [](const auto& process) { return process->state() != QProcess::NotRunning; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(running() <= 1, 30000);
+        // The one that runs stays; the lock it holds keeps every later start from becoming another.
+        QVERIFY(!QTest::qWaitFor([&] { return running() == 0; }, 1000));
+        for (const auto& process : starts) {
+            if (process->state() != QProcess::NotRunning)
+                continue;
+            const QString errors = QString::fromLocal8Bit(process->readAllStandardError());
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process->exitCode() == exitCode, qPrintable(errors));
+            if (exitCode != 0)
+                QVERIFY2(errors.contains(QStringLiteral("Quietkeep is already running")), qPrintable(errors));
+        }
     }
 };
 

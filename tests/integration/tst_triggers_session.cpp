@@ -287,9 +287,10 @@ void TriggersSessionTest::idleTimeGrowsAndResetsWithInput() {
     QVERIFY(reset.has_value());
     QVERIFY2(*reset < 1.0, qPrintable(QString::number(*reset)));
 
-    // No X11 display: no idle time.
+    // No X11 display: no idle time. Named by a TCP address (the harness's servers listen on no TCP port), not by a
+    // display number that a server on this machine may have taken.
     const QByteArray display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", ":9999");
+    qputenv("DISPLAY", "127.0.0.1:9999");
     const auto unreachable = IdleTime::secondsSinceLastInput();
     qunsetenv("DISPLAY");
     const auto none = IdleTime::secondsSinceLastInput();

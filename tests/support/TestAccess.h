@@ -53,6 +53,9 @@ struct AppGuardServiceTestAccess {
         return signals->isStarted();
     }
     static void checkInactivity(AppGuardService& guard) { guard.checkInactivity(); }
+    static void handleAutoLockTrigger(AppGuardService& guard, const QString& reason) {
+        guard.handleAutoLockTrigger(reason, false);
+    }
     static void handleAppDeactivated(AppGuardService& guard, const QString& id) {
         RunningApplication app;
         app.id = id;

@@ -26,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("version") << QStringList{"-v"} << Action::version << false << QStringList{};
         QTest::newRow("unknown option") << QStringList{"--seal", "a"} << Action::usageError << false << QStringList{};
         QTest::newRow("empty path") << QStringList{"--lock", ""} << Action::usageError << true << QStringList{};
+        QTest::newRow("lock without a path") << QStringList{"--lock"} << Action::usageError << true << QStringList{};
     }
     void parse() {
         QFETCH(QStringList, arguments);

@@ -80,6 +80,12 @@ struct Drag {
         QCoreApplication::sendEvent(target, &event);
         return event.isAccepted();
     }
+    bool move() {
+        QDragMoveEvent event(target->rect().center(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                             Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
     void leave() {
         QDragLeaveEvent event;
         QCoreApplication::sendEvent(target->window(), &event);
@@ -298,6 +304,7 @@ private Q_SLOTS:
         Drag drag(target, urls);
         const bool wanted = !local.isEmpty();
         QCOMPARE(drag.enter(), wanted);
+        QCOMPARE(drag.move(), wanted); // a refused drag stays refused as it moves
         QCOMPARE(screen.view.isDropTargeted(), wanted);
         QCOMPARE(labelText(&screen.view, QStringLiteral("dropZoneText")),
                  wanted ? QStringLiteral("Release to seal with AES-256-GCM")

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 const QString editorID = QStringLiteral("org.example.Editor");
@@ -101,6 +102,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!store().isAppCurrentlyUnlocked(editorID), 2500);
         QVERIFY(store().awayRelockDeadline().isEmpty());
         QCOMPARE(store().nowTick(), m_now);
+    }
+
+    // A relock run whose step fails (here a listener of the store throws while the apps relock) still ends with
+    // its one event.
+    void aRelockRunWhoseStepFailsStillLogsItsEvent() {
+        store().markAppUnlocked(editorID, QStringLiteral("Editor"));
+        const QMetaObject::Connection failing = connect(&store(), &VaultStore::unlockedAppsChanged, this,
+                                                        [] { throw std::runtime_error("a listener failed"); });
+        const qsizetype events = store().events().size();
+        AppGuardServiceTestAccess::handleAutoLockTrigger(AppGuardServiceTestAccess::guardOf(store()),
+                                                         QStringLiteral("Screen locked"));
+        QTRY_COMPARE(store().events().size(), events + 1);
+        disconnect(failing);
+        const AuditEvent& event = store().events().first();
+        QCOMPARE(event.kind, AuditEvent::Kind::systemAutoLock);
+        QCOMPARE(event.targetName, QStringLiteral("All Protected Items"));
+        QCOMPARE(event.detail, QStringLiteral("Screen locked"));
     }
 };
 

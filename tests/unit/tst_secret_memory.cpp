@@ -1,12 +1,16 @@
-// Secrets do not outlive their use in this process's memory: once an item has been sealed and restored, neither
-// its passphrase (as text) nor the keystore's plaintext is anywhere in the process's writable memory, freed
-// blocks included.
+// Secrets do not outlive their use in this process's memory: once an item has been sealed and restored and the
+// recovery backup exported (saved once, cancelled once), neither its passphrase (as text), nor the keystore's
+// plaintext, nor the backup's text is anywhere in the process's writable memory, freed blocks included.
 #include "records/Text.h"
 #include "sealing/FileLockerService.h"
 #include "secrets/OmbrelKeychain.h"
+#include "store/VaultStore.h"
 #include "support/SealingTestSupport.h"
 #include "support/TestMain.h"
+#include "ui/screens/settings/SettingsView.h"
 
+#include <QAbstractButton>
+#include <QFileDialog>
 #include <QThreadPool>
 
 #include <openssl/evp.h>
@@ -110,6 +114,8 @@ private Q_SLOTS:
         char* plaintext = needles.data() + 256;
         const QByteArray account = QStringLiteral("file.%1").arg(uuidText(id)).toLatin1();
         const int plaintextSize = std::snprintf(plaintext, 512, R"({"%s":"%.44s"})", account.constData(), passphrase);
+        char* exported = needles.data() + 1024;
+        const int exportedSize = std::snprintf(exported, 512, R"("%s": "%.44s")", account.constData(), passphrase);
 
         {
             // The search finds a copy where there is one.
@@ -133,8 +139,40 @@ private Q_SLOTS:
         // The worker pool's tasks let go of what they held (their copy of the passphrase among it) once they end.
         QThreadPool::globalInstance()->waitForDone(10000);
 
+        // The backup through the settings screen: saved, then exported again and the save dialog cancelled.
+        const QString backup = folder + QStringLiteral("/backup.qkkey");
+        {
+            VaultStore store;
+            store.setProtectQuietkeepControls(false);
+            SettingsView view(store);
+            view.show();
+            for (const bool save : {true, false}) {
+                view.findChild<QAbstractButton*>(QStringLiteral("exportButton"))->click();
+                QFileDialog* dialog = nullptr;
+                QTRY_VERIFY((dialog = view.findChild<QFileDialog*>(QStringLiteral("exportDialog"))));
+                if (save) {
+                    dialog->selectFile(backup);
+                    static_cast<QDialog*>(dialog)->accept();
+                } else {
+                    static_cast<QDialog*>(dialog)->reject();
+                }
+                QTRY_VERIFY(!view.findChild<QFileDialog*>(QStringLiteral("exportDialog")));
+            }
+        }
+        {
+            // Read back into the search's own mapping, so the check leaves no copy of its own.
+            const int fd = ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_CLOEXEC);
+            const ssize_t got = fd >= 0 ? ::read(fd, buffer.data(), buffer.size()) : -1;
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(got > 0 && memmem(buffer.data(), size_t(got), exported, size_t(exportedSize)));
+            ::explicit_bzero(buffer.data(), buffer.size());
+        }
+
         QCOMPARE(occurrencesInMemory(reinterpret_cast<const char*>(wide), 88, {&needles, &buffer}, buffer), 0);
         QCOMPARE(occurrencesInMemory(plaintext, size_t(plaintextSize), {&needles, &buffer}, buffer), 0);
+        QCOMPARE(occurrencesInMemory(exported, size_t(exportedSize), {&needles, &buffer}, buffer), 0);
+        QCOMPARE(occurrencesInMemory(passphrase, 44, {&needles, &buffer}, buffer), 0);
     }
 };
 

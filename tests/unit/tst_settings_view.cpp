@@ -276,6 +276,25 @@ private Q_SLOTS:
         QCOMPARE(stepper->accessibleName(), QStringLiteral("240 min"));
     }
 
+    // A stored timer beyond the stepper's range is shown at its end and stays as stored: only a step writes.
+    void showingAnAwayTimerBeyondTheStepperWritesNothing() {
+        m_store = std::make_unique<VaultStore>();
+        m_store->setLockOnAppSwitch(false);
+        m_store->setGracePeriodMinutes(500);
+        const QByteArray saved = TestFiles::readFile(VaultStore::stateFilePath());
+        m_view = std::make_unique<SettingsView>(*m_store);
+        m_view->show();
+        auto* stepper = child<QSpinBox>(m_view.get(), "awayMinutesStepper");
+        QVERIFY(stepper->isVisible());
+        QCOMPARE(stepper->value(), 240);
+        QCOMPARE(m_store->gracePeriodMinutes(), 500);
+        QCOMPARE(TestFiles::readFile(VaultStore::stateFilePath()), saved);
+        m_store->setGracePeriodMinutes(300); // changed elsewhere: shown, not written back
+        QCOMPARE(m_store->gracePeriodMinutes(), 300);
+        stepper->stepDown();
+        QCOMPARE(m_store->gracePeriodMinutes(), 239);
+    }
+
     void idlePickerStoresExactlyItsChoices() {
         show();
         auto* picker = child<QComboBox>(m_view.get(), "idlePicker");
@@ -454,13 +473,13 @@ private Q_SLOTS:
         QTest::newRow("device") << "device"
                                 << "“zero” is not a regular file.";
         QTest::newRow("folder") << "folder"
-                                << "“backup.qkkey” is not a regular file.";
+                                << "“backup.qkkey” is a folder; choose the backup file itself.";
         QTest::newRow("20 MiB") << "huge"
                                 << "“backup.qkkey” is larger than 16 MiB.";
         QTest::newRow("symbolic link") << "link"
-                                       << "Could not open “%1”: Too many levels of symbolic links";
+                                       << "“backup.qkkey” is a link; choose the file itself.";
         QTest::newRow("missing") << "missing"
-                                 << "Could not open “%1”: No such file or directory";
+                                 << "“backup.qkkey” could not be opened: No such file or directory.";
     }
     void readRefusesAnythingButASmallRegularFile() {
         QFETCH(QString, kind);
@@ -544,6 +563,8 @@ private Q_SLOTS:
         QTest::newRow("import of what is not JSON") << "import" << QByteArray("not json") << "Import failed: ";
         QTest::newRow("import of a FIFO")
             << "import fifo" << QByteArray() << "Import failed: “backup.qkkey” is not a regular file.";
+        QTest::newRow("import through a link") << "import link" << QByteArray(R"({"keys":{}})")
+                                               << "Import failed: “backup.qkkey” is a link; choose the file itself.";
     }
     void exportAndImportReportInTheResultLine() {
         QFETCH(QString, action);
@@ -561,10 +582,14 @@ private Q_SLOTS:
                 choose("exportButton", QStringLiteral("exportDialog"), path);
             }
         } else {
-            if (action.endsWith(QLatin1String("fifo")))
+            if (action.endsWith(QLatin1String("fifo"))) {
                 QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-            else
+            } else if (action.endsWith(QLatin1String("link"))) {
+                TestFiles::writeOrFail(path + QStringLiteral(".real"), content);
+                QVERIFY(QFile::link(path + QStringLiteral(".real"), path));
+            } else {
                 TestFiles::writeOrFail(path, content);
+            }
             choose("importButton", QStringLiteral("importDialog"), path);
         }
         auto* line = child<QLabel>(m_view.get(), "recoveryMessageLabel");

@@ -63,22 +63,27 @@ QByteArray sendRaw(const QString& socketPath, const QByteArray& bytes, bool clos
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
+    std::optional<InstanceLock> m_lock;
     std::unique_ptr<InstanceServer> m_server;
 
     void listen() {
-        std::optional<InstanceLock> lock = InstanceLock::tryAcquire();
-        QVERIFY(lock);
+        m_lock = InstanceLock::tryAcquire();
+        QVERIFY(m_lock);
         QString error;
-        m_server = InstanceServer::listen(std::move(*lock), &error);
+        m_server = InstanceServer::listen(*m_lock, &error);
         QVERIFY2(m_server, qPrintable(error));
     }
 
 private Q_SLOTS:
     void init() {
         m_server.reset();
+        m_lock.reset();
         QDir(runtimeFolder()).removeRecursively();
     }
-    void cleanup() { m_server.reset(); }
+    void cleanup() {
+        m_server.reset();
+        m_lock.reset();
+    }
 
     void lockIsHeldByOneAtATime() {
         std::optional<InstanceLock> first = InstanceLock::tryAcquire();
@@ -88,6 +93,20 @@ private Q_SLOTS:
         QVERIFY2(error.isEmpty(), qPrintable(error)); // taken is no error
         first.reset();
         QVERIFY(InstanceLock::tryAcquire());
+    }
+
+    // A server that cannot listen (here a folder where its socket goes) leaves the lock held: a later start finds
+    // it taken and fails instead of running as an instance of its own.
+    void lockOutlivesAServerThatCannotListen() {
+        QVERIFY(QDir().mkpath(SingleInstance::socketPath()));
+        m_lock = InstanceLock::tryAcquire();
+        QVERIFY(m_lock);
+        QString error;
+        QVERIFY(!InstanceServer::listen(*m_lock, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!InstanceLock::tryAcquire());
+        QCOMPARE(InstanceClient::handOver({}, 1500, &error), InstanceClient::Outcome::failed);
+        QVERIFY(QFileInfo(SingleInstance::socketPath()).isDir()); // left as it was found
     }
 
     void folderIsPrivate_data() {

@@ -11,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +159,77 @@ private Q_SLOTS:
         QVERIFY(console.text().contains(keptPath.toUtf8()));
         VaultStore reloaded;
         QVERIFY(!reloaded.lockOnSleep());
+    }
+
+    // What stands at the state file's path but cannot be opened or read is kept aside like a file that does not
+    // decode, never written over; nothing at start waits on it.
+    void aStateFileThatCannotBeReadIsKeptAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no permission") << "no permission";
+        QTest::newRow("an I/O error") << "I/O error";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a dangling link") << "dangling link";
+    }
+    void aStateFileThatCannotBeReadIsKeptAside() {
+        QFETCH(QString, kind);
+        const QString path = VaultStore::stateFilePath();
+        const QString data = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(data));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("no permission")) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser reads every file");
+            TestFiles::writeOrFail(path, R"({"hideDockIcon":false})");
+            QVERIFY(::chmod(native.constData(), 0) == 0);
+        } else if (kind == QLatin1String("I/O error")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path)); // reading its first page fails
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::link(data + QStringLiteral("/gone.json"), path));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(native.constData(), &before), 0);
+        {
+            VaultStore store;
+            QVERIFY(store.showingOnboarding());
+            store.setLockOnSleep(false);
+            QVERIFY(!store.statusBanner());
+        }
+        const QStringList kept =
+            QDir(data).entryList({QStringLiteral("state.json.unreadable-*")}, QDir::AllEntries | QDir::System);
+        QCOMPARE(kept.size(), 1);
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(data + QLatin1Char('/') + kept.first()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the very same entry, moved
+        VaultStore reloaded;
+        QVERIFY(!reloaded.lockOnSleep()); // and the new state written in its place
+    }
+
+    // An unreadable state file that cannot be moved aside either is not written over, and the banner says so.
+    void anUnreadableStateFileThatCannotBeMovedIsNotWrittenOver() {
+        const QString path = VaultStore::stateFilePath();
+        const QByteArray content = R"({"themeMode":"dark"})";
+        TestFiles::writeOrFail(path, content);
+        const auto chattr = [&path](const char* flag) {
+            return QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QString::fromLatin1(flag), path}) == 0;
+        };
+        if (!chattr("+i"))
+            QSKIP("needs a file system and rights that make a file immutable (chattr +i)");
+        const auto mutableAgain = qScopeGuard([&] { chattr("-i"); });
+        ConsoleCapture console;
+        VaultStore store;
+        store.setLockOnSleep(false);
+        QVERIFY(store.statusBanner());
+        QVERIFY2(store.statusBanner()->contains(path) && store.statusBanner()->contains(QStringLiteral("not saved")),
+                 qPrintable(*store.statusBanner()));
+        QVERIFY(console.text().startsWith("VaultStore save error: "));
+        QCOMPARE(TestFiles::readFile(path), content);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("state.json")});
     }
 
     void anEmptyFileIsLikeNoFile() {

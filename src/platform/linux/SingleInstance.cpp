@@ -220,7 +220,7 @@ InstanceLock::~InstanceLock() {
         ::close(m_fd);
 }
 
-std::unique_ptr<InstanceServer> InstanceServer::listen(InstanceLock lock, QString* error) {
+std::unique_ptr<InstanceServer> InstanceServer::listen(const InstanceLock&, QString* error) {
     const QString path = SingleInstance::socketPath();
     if (path.isEmpty()) {
         SingleInstance::folder(error);
@@ -235,10 +235,10 @@ std::unique_ptr<InstanceServer> InstanceServer::listen(InstanceLock lock, QStrin
         delete server;
         return nullptr;
     }
-    return std::unique_ptr<InstanceServer>(new InstanceServer(std::move(lock), server));
+    return std::unique_ptr<InstanceServer>(new InstanceServer(server));
 }
 
-InstanceServer::InstanceServer(InstanceLock lock, QLocalServer* server) : m_lock(std::move(lock)), m_server(server) {
+InstanceServer::InstanceServer(QLocalServer* server) : m_server(server) {
     server->setParent(this);
     connect(server, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }

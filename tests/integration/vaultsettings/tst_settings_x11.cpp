@@ -474,6 +474,34 @@ private Q_SLOTS:
         QVERIFY(importFile(huge));
         QTRY_COMPARE(recoveryMessage(), QStringLiteral("Import failed: “huge.qkkey” is larger than 16 MiB."));
     }
+
+    // The screen goes (another section chosen) while the gate asks: once the gate passes, the save dialog opens
+    // over the window and the backup is written; the result, with no settings screen to show it, is the banner's.
+    void anExportOutlivesItsScreen() {
+        PINManager::setPIN(QStringLiteral("2468"));
+        showScreen([](VaultStore& store) {
+            store.setProtectQuietkeepControls(true);
+            store.setUseTouchID(false); // the gate asks for the PIN
+        });
+        OmbrelKeychain::saveSecret(QStringLiteral("sealed words"), QStringLiteral("file.A"));
+        const QString backup = QDir(TestEnvironment::root()).filePath(QStringLiteral("outlived.qkkey"));
+        QVERIFY(click(child("exportButton")));
+        QTRY_VERIFY(visibleWindowNamed(QStringLiteral("adminPINPrompt")));
+        delete m_view;
+        m_view = nullptr;
+        QVERIFY(!answerPINPrompt(QStringLiteral("2468")).isEmpty());
+        QFileDialog* save = nullptr;
+        QTRY_VERIFY((save = shown<QFileDialog>(m_window.get(), QStringLiteral("exportDialog"))));
+        QVERIFY(waitForWindow(save));
+        QVERIFY(choosePath(save, backup));
+        QTRY_COMPARE(
+            m_store->statusBanner().value_or(QString()),
+            QStringLiteral("Recovery key saved to outlived.qkkey. Store it offline or in a password manager."));
+        QVERIFY(TestFiles::readFile(backup).contains("sealed words"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(backup).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+    }
 };
 
 QK_TEST_MAIN(SettingsX11Test)

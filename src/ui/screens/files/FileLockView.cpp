@@ -281,6 +281,11 @@ void FileLockView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FileLockView::dragMoveEvent(QDragMoveEvent* event) {
+    // A drag whose entry was refused stays refused while it moves: its source would take the drop for accepted.
+    if (!m_dropTargeted) {
+        event->ignore();
+        return;
+    }
     acceptAsCopy(event);
 }
 

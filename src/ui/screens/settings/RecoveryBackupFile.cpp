@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,16 @@ namespace {
 
 Failure tooLarge(const QString& path) {
     return Failure(QStringLiteral("“%1” is larger than 16 MiB.").arg(QFileInfo(path).fileName()));
+}
+
+// Why `path` could not be opened, in a sentence that names the file.
+Failure notOpened(const QString& path, int error) {
+    const QString name = QFileInfo(path).fileName();
+    struct stat info {};
+    if (error == ELOOP && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+        return Failure(QStringLiteral("“%1” is a link; choose the file itself.").arg(name));
+    return Failure(
+        QStringLiteral("“%1” could not be opened: %2.").arg(name, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -31,10 +42,13 @@ QByteArray read(const QString& path) {
     const SealingFiles::UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
-        throw systemFailure(QStringLiteral("Could not open “%1”").arg(path), errno);
+        throw notOpened(path, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        throw systemFailure(QStringLiteral("Could not read “%1”").arg(path), errno);
+        throw notOpened(path, errno);
+    if (S_ISDIR(info.st_mode))
+        throw Failure(
+            QStringLiteral("“%1” is a folder; choose the backup file itself.").arg(QFileInfo(path).fileName()));
     if (!S_ISREG(info.st_mode))
         throw Failure(QStringLiteral("“%1” is not a regular file.").arg(QFileInfo(path).fileName()));
     if (info.st_size > maxBytes)

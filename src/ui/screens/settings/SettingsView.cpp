@@ -1,6 +1,7 @@
 #include "ui/screens/settings/SettingsView.h"
 
 #include "base/Failure.h"
+#include "base/SecretMemory.h"
 #include "guard/IntruderCameraService.h"
 #include "platform/Autostart.h"
 #include "platform/Camera.h"
@@ -22,12 +23,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -56,6 +62,37 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
     QLabel* label = TextStyles::label(text, TextStyles::font(Style::caption), &SystemColors::secondaryLabel, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// Icons and type names told from the names alone. The dialogs' own provider reads the first bytes of each file it
+// lists to tell its type, and what it read of a recovery backup would stay behind in this process's memory.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        return QIcon::fromTheme(typeByName(info).iconName(), QFileIconProvider::icon(File));
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = typeByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    static QMimeType typeByName(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+};
+
+// The recovery backup's bytes, wiped when the last holder lets them go.
+std::shared_ptr<QByteArray> wipedWhenReleased(QByteArray bytes) {
+    return std::shared_ptr<QByteArray>(new QByteArray(std::move(bytes)), [](QByteArray* held) {
+        SecretMemory::wipe(*held);
+        delete held;
+    });
 }
 
 // A title over its caption, as the PIN and recovery rows show them.
@@ -370,11 +407,18 @@ FormSection* SettingsView::recoverySection() {
 
     connect(importButton, &QPushButton::clicked, this, &SettingsView::chooseImportFile);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        startStoreTask(this, [&store = m_store](QPointer<SettingsView> view) -> QCoro::Task<> {
+        // The window stays when this screen goes (another section chosen) while the gate asks: the export then
+        // goes on over the window.
+        const QPointer<QWidget> window = this->window();
+        startStoreTask(this, [&store = m_store, window](QPointer<SettingsView> view) -> QCoro::Task<> {
             const QString reason = QStringLiteral("Export Quietkeep recovery key backup");
             const bool allowed = co_await store.authenticateAdminAction(reason);
-            if (allowed && view)
+            if (!allowed)
+                co_return;
+            if (view)
                 view->chooseExportFile();
+            else if (window)
+                exportBackup(window, store);
         });
     });
     return section;
@@ -415,6 +459,8 @@ void SettingsView::updateAwayTimer() {
     m_awayTimerRow->setVisible(!m_store.lockOnAppSwitch());
     m_awayMinutes->setVisible(minutes >= 1);
     if (minutes >= 1) {
+        // Showing a stored value beyond the stepper's range writes nothing: only a step on the screen does.
+        const QSignalBlocker quiet(m_awayMinutes);
         m_awayMinutes->setValue(int(qMin<qint64>(minutes, maximumAwayMinutes)));
         m_awayMinutes->setAccessibleName(m_awayMinutes->text());
     }
@@ -434,9 +480,11 @@ void SettingsView::openPINSheet() {
 
 // A window-modal file dialog, shown, for one file: to save (any name, no type enforced) or to open (an existing
 // file). It deletes itself when closed.
-QFileDialog* SettingsView::openFileDialog(const QString& name, QFileDialog::AcceptMode mode, const QString& prompt) {
-    auto* dialog = new QFileDialog(this);
-    m_fileDialog = dialog;
+QFileDialog* SettingsView::openFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
+                                          const QString& prompt) {
+    static NameOnlyIconProvider iconProvider;
+    auto* dialog = new QFileDialog(parent);
+    dialog->setIconProvider(&iconProvider);
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -451,39 +499,63 @@ QFileDialog* SettingsView::openFileDialog(const QString& name, QFileDialog::Acce
 void SettingsView::chooseExportFile() {
     if (m_fileDialog)
         return;
-    QByteArray backup;
+    m_fileDialog = exportBackup(this, m_store);
+}
+
+// The backup made, a save dialog over `parent`, the file written. The result line is the settings screen's that
+// is shown at the end (`parent` itself or one in it), the banner's when none is.
+QFileDialog* SettingsView::exportBackup(QWidget* parent, VaultStore& store) {
+    const QPointer<QWidget> resultsIn(parent);
+    const auto report = [resultsIn, &store](const QString& message) {
+        SettingsView* screen = qobject_cast<SettingsView*>(resultsIn.data());
+        if (!screen && resultsIn)
+            screen = resultsIn->findChild<SettingsView*>();
+        if (screen)
+            screen->setRecoveryMessage(message);
+        else
+            store.setStatusBanner(message);
+    };
+    std::shared_ptr<QByteArray> backup;
     try {
-        backup = OmbrelKeychain::exportRecoveryKeys();
+        backup = wipedWhenReleased(OmbrelKeychain::exportRecoveryKeys());
     } catch (const Failure& error) {
-        setRecoveryMessage(QStringLiteral("Export failed: ") + error.description());
-        return;
+        report(QStringLiteral("Export failed: ") + error.description());
+        return nullptr;
     }
-    QFileDialog* dialog =
-        openFileDialog(QStringLiteral("exportDialog"), QFileDialog::AcceptSave, QStringLiteral("Export Recovery Key"));
+    QFileDialog* dialog = openFileDialog(parent, QStringLiteral("exportDialog"), QFileDialog::AcceptSave,
+                                         QStringLiteral("Export Recovery Key"));
     dialog->selectFile(QStringLiteral("Quietkeep-Recovery.qkkey"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this, backup](const QString& path) {
+    // The bytes go with the dialog when it is cancelled, and right after the write otherwise.
+    connect(dialog, &QFileDialog::fileSelected, dialog, [report, backup](const QString& path) {
         try {
-            RecoveryBackupFile::write(path, backup);
+            RecoveryBackupFile::write(path, *backup);
         } catch (const Failure& error) {
-            setRecoveryMessage(QStringLiteral("Export failed: ") + error.description());
+            SecretMemory::wipe(*backup);
+            report(QStringLiteral("Export failed: ") + error.description());
             return;
         }
-        setRecoveryMessage(QStringLiteral("Recovery key saved to %1. Store it offline or in a password manager.")
-                               .arg(QFileInfo(path).fileName()));
+        SecretMemory::wipe(*backup);
+        report(QStringLiteral("Recovery key saved to %1. Store it offline or in a password manager.")
+                   .arg(QFileInfo(path).fileName()));
     });
+    return dialog;
 }
 
 void SettingsView::chooseImportFile() {
     if (m_fileDialog)
         return;
-    QFileDialog* dialog =
-        openFileDialog(QStringLiteral("importDialog"), QFileDialog::AcceptOpen, QStringLiteral("Import Recovery Key"));
+    QFileDialog* dialog = openFileDialog(this, QStringLiteral("importDialog"), QFileDialog::AcceptOpen,
+                                         QStringLiteral("Import Recovery Key"));
+    m_fileDialog = dialog;
     connect(dialog, &QFileDialog::fileSelected, this, &SettingsView::importFrom);
 }
 
 void SettingsView::importFrom(const QString& path) {
+    QByteArray backup;
+    const WipeOnExit<QByteArray> wipe(backup);
     try {
-        const int count = OmbrelKeychain::importRecoveryKeys(RecoveryBackupFile::read(path));
+        backup = RecoveryBackupFile::read(path);
+        const int count = OmbrelKeychain::importRecoveryKeys(backup);
         setRecoveryMessage(QStringLiteral("Imported %1 recovery key(s) into local keystore.").arg(count));
     } catch (const Failure& error) {
         setRecoveryMessage(QStringLiteral("Import failed: ") + error.description());

@@ -46,8 +46,10 @@ private:
     void updateBiometryTexts();
     void updateAwayTimer();
     void openPINSheet();
-    QFileDialog* openFileDialog(const QString& name, QFileDialog::AcceptMode mode, const QString& prompt);
+    static QFileDialog* openFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
+                                       const QString& prompt);
     void chooseExportFile();
+    static QFileDialog* exportBackup(QWidget* parent, VaultStore& store);
     void chooseImportFile();
     void importFrom(const QString& path);
     void setRecoveryMessage(const QString& message);

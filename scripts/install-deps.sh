@@ -12,7 +12,7 @@ packages=(
     # run
     gocryptfs fuse3 tar libarchive-tools lsof adwaita-icon-theme qt6-qpa-plugins
     # test
-    xvfb openbox xdotool x11-utils x11-xserver-utils dbus dbus-x11 libpam-wrapper libpam-modules python3 python3-dbusmock python3-gi
+    xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps dbus dbus-x11 libpam-wrapper libpam-modules python3 python3-dbusmock python3-gi
     fprintd gnome-keyring libsecret-tools procps trayer desktop-file-utils xdg-utils shared-mime-info
     libfile-mimeinfo-perl dpkg-dev
     faketime

@@ -98,6 +98,8 @@ void QuietkeepApp::showNotice(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quietkeep"), text, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("sessionNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Blocks no other window: the lock overlay's prompt may come up while it is open.
+    box->setWindowModality(Qt::NonModal);
     box->show();
     Q_EMIT noticeShown(text);
 }

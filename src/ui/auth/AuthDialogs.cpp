@@ -1,18 +1,85 @@
 #include "ui/auth/AuthDialogs.h"
 
 #include "platform/Fingerprint.h"
+#include "platform/InputGrab.h"
 #include "platform/PasswordCheck.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int maximumMisses = 3;
+// Between the prompt's card and an authentication window placed next to it.
+constexpr int ownerGap = 12;
+
+struct Ownership {
+    QPointer<QWidget> owner;
+    QList<QPointer<QDialog>> windows;
+};
+
+Ownership& ownership() {
+    static Ownership state;
+    return state;
+}
+
+// Where a window of `size` goes next to `card` within `area`: below it, else to its right or left, else as low
+// as the area allows but not above the card's middle (the title is in its upper half).
+QPoint placeNextTo(const QRect& card, const QSize& size, const QRect& area) {
+    const int centredX = std::clamp(card.center().x() - size.width() / 2, area.left(),
+                                    std::max(area.left(), area.right() + 1 - size.width()));
+    const int belowY = card.bottom() + 1 + ownerGap;
+    if (belowY + size.height() <= area.bottom() + 1)
+        return {centredX, belowY};
+    const int besideY = std::clamp(card.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    if (card.right() + 1 + ownerGap + size.width() <= area.right() + 1)
+        return {card.right() + 1 + ownerGap, besideY};
+    if (card.left() - ownerGap - size.width() >= area.left())
+        return {card.left() - ownerGap - size.width(), besideY};
+    return {centredX, std::max(card.center().y(), area.bottom() + 1 - size.height())};
+}
+
+// Gives a window the keyboard focus as soon as the X server shows it (before that it cannot take it).
+class FocusWhenExposed : public QObject {
+public:
+    explicit FocusWhenExposed(QWindow* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && m_window->isExposed()) {
+            InputGrab::focus(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+};
+
+void cancelOwnedWindows() {
+    const QList<QPointer<QDialog>> windows = std::exchange(ownership().windows, {});
+    for (const QPointer<QDialog>& window : windows) {
+        if (!window)
+            continue;
+        if (auto* password = qobject_cast<PasswordDialog*>(window.data())) {
+            password->abandon();
+            continue;
+        }
+        window->hide();
+        // The attempt awaiting the window learns of it on the next turn of the event loop.
+        QMetaObject::invokeMethod(window.data(), &QDialog::reject, Qt::QueuedConnection);
+    }
+}
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -39,10 +106,60 @@ void prepareWindow(QDialog* window, const QString& name) {
 } // namespace
 
 void presentAuthWindow(QWidget* window) {
+    Ownership& state = ownership();
+    auto* dialog = qobject_cast<QDialog*>(window);
+    const bool owned = state.owner && state.owner->isVisible() && dialog;
+    if (owned) {
+        if (!state.windows.contains(dialog))
+            state.windows.append(dialog);
+        // The prompt it belongs to stays usable beside it.
+        if (!window->isVisible())
+            window->setWindowModality(Qt::NonModal);
+        window->adjustSize();
+        const QRect card = state.owner->frameGeometry();
+        QScreen* screen = state.owner->screen();
+        const QRect area = screen ? screen->availableGeometry() : card;
+        window->move(placeNextTo(card, window->frameGeometry().size().expandedTo(window->size()), area));
+    }
     window->show();
     window->raise();
     window->activateWindow();
+    if (owned && window->windowHandle()) {
+        if (window->windowHandle()->isExposed())
+            InputGrab::focus(window->windowHandle());
+        else
+            new FocusWhenExposed(window->windowHandle());
+    }
 }
+
+namespace AuthWindowOwner {
+
+void set(QWidget* prompt) {
+    if (ownership().owner == prompt)
+        return;
+    cancelOwnedWindows();
+    ownership().owner = prompt;
+}
+
+bool owns(const QWidget* window) {
+    const Ownership& state = ownership();
+    for (const QWidget* w = window ? window->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        for (const QPointer<QDialog>& owned : state.windows)
+            if (owned == w)
+                return true;
+    return false;
+}
+
+QWidget* shownWindow() {
+    const QList<QPointer<QDialog>>& windows = ownership().windows;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (*it && (*it)->isVisible())
+            return it->data();
+    return nullptr;
+}
+
+} // namespace AuthWindowOwner
 
 PasswordDialog::PasswordDialog(const QString& reason, QWidget* parent) : QDialog(parent) {
     prepareWindow(this, QStringLiteral("quietkeepPasswordDialog"));
@@ -82,6 +199,13 @@ void PasswordDialog::submit() {
     Q_EMIT decided(Decision::submitted);
 }
 
+void PasswordDialog::abandon() {
+    m_abandoned = true;
+    hide();
+    if (!m_checking)
+        QMetaObject::invokeMethod(this, &PasswordDialog::reject, Qt::QueuedConnection);
+}
+
 void PasswordDialog::reject() {
     if (!isReadyForInput())
         return; // the check in progress decides
@@ -112,6 +236,11 @@ void PasswordDialog::setChecking(bool checking) {
 }
 
 void PasswordDialog::showRetry(const QString& message) {
+    if (m_abandoned) {
+        setChecking(false);
+        reject();
+        return;
+    }
     m_status->setText(message);
     m_status->show();
     setChecking(false);

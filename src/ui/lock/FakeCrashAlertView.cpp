@@ -85,10 +85,14 @@ void FakeCrashAlertView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QColor FakeCrashAlertView::cardFill() const {
+    return palette().color(QPalette::Window);
+}
+
 void FakeCrashAlertView::paintEvent(QPaintEvent*) {
-    QColor fill = palette().color(QPalette::Window);
+    QColor fill = cardFill();
     fill.setAlphaF(0.97f);
     QColor stroke = palette().color(QPalette::WindowText);
     stroke.setAlphaF(0.12f);
-    OverlayStyle::paintCard(this, 14, fill, stroke);
+    OverlayStyle::paintCard(this, cornerRadius, fill, stroke);
 }

@@ -278,8 +278,12 @@ void LockOverlayView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QColor LockOverlayView::cardFill() {
+    return OmbrelBrand::bgSidebarColor().resolved(true);
+}
+
 void LockOverlayView::paintEvent(QPaintEvent*) {
-    QColor fill = OmbrelBrand::bgSidebarColor().resolved(true);
+    QColor fill = cardFill();
     fill.setAlphaF(0.94f);
-    OverlayStyle::paintCard(this, 18, fill, OmbrelBrand::cardStrokeColor().resolved(true));
+    OverlayStyle::paintCard(this, cornerRadius, fill, OmbrelBrand::cardStrokeColor().resolved(true));
 }

@@ -31,6 +31,9 @@ public:
     using CancelHandler = LockOverlay::CancelHandler;
 
     static constexpr int viewWidth = 390;
+    static constexpr qreal cornerRadius = 18;
+    // The card's background, without its translucency.
+    static QColor cardFill();
 
     // `biometryLabel` is the name of the biometric method ("Fingerprint" or "Login Password").
     LockOverlayView(const QString& appName, const QString& appPath, bool useTouchID, bool hasPIN,

@@ -55,8 +55,7 @@ MainLayout measureMainWindow() {
 // The program's state: xlogo locked, asked for by PIN, the guide finished.
 void prepareState(bool fakeCrash) {
     const QString home = TestEnvironment::freshDataHome();
-    X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), logoID,
-                               {"Name=Logo", "Exec=/usr/bin/xlogo"});
+    X11Test::writeDesktopEntry(home + QStringLiteral("/applications"), logoID, {"Name=Logo", "Exec=/usr/bin/xlogo"});
     VaultStore store;
     store.setUseTouchID(false);
     store.setHasCompletedOnboarding(true);
@@ -133,11 +132,10 @@ QString outsideTheCardShowsWhatIsBehind(const QRect& window) {
     const QRect around = window.adjusted(-3, -3, 3, 3);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 
-    const QList<std::pair<QPoint, QPoint>> corners{
-        {window.topLeft() + QPoint(1, 1), around.topLeft()},
-        {window.topRight() + QPoint(-1, 1), around.topRight()},
-        {window.bottomLeft() + QPoint(1, -1), around.bottomLeft()},
-        {window.bottomRight() + QPoint(-1, -1), around.bottomRight()}};
+    const QList<std::pair<QPoint, QPoint>> corners{{window.topLeft() + QPoint(1, 1), around.topLeft()},
+                                                   {window.topRight() + QPoint(-1, 1), around.topRight()},
+                                                   {window.bottomLeft() + QPoint(1, -1), around.bottomLeft()},
+                                                   {window.bottomRight() + QPoint(-1, -1), around.bottomRight()}};
     for (const auto& [inside, beside] : corners) {
         const QColor seen = screen.pixelColor(inside);
         const QColor behind = screen.pixelColor(beside);
@@ -180,7 +178,8 @@ public:
         }
     }
     bool start() {
-        m_process.start(QStringLiteral("/usr/bin/xlogo"), {QStringLiteral("-geometry"), QStringLiteral("200x200+60+60")});
+        m_process.start(QStringLiteral("/usr/bin/xlogo"),
+                        {QStringLiteral("-geometry"), QStringLiteral("200x200+60+60")});
         return m_process.waitForStarted(5000);
     }
     pid_t pid() const { return pid_t(m_process.processId()); }

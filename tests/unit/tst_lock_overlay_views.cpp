@@ -112,18 +112,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasPIN");
         QTest::addColumn<bool>("unlocked");
         QTest::addColumn<QString>("message");
-        QTest::newRow("failed, PIN exists") << true << false << "Fingerprint cancelled. Enter PIN or retry.";
-        QTest::newRow("failed, no PIN") << false << false << "Authentication failed or cancelled.";
-        QTest::newRow("unlocked") << true << true << "";
+        QTest::addColumn<QString>("label");
+        QTest::newRow("failed, PIN exists") << true << false << "Fingerprint cancelled. Enter PIN or retry."
+                                            << "Fingerprint";
+        QTest::newRow("password failed, PIN exists") << true << false << "Password cancelled. Enter PIN or retry."
+                                                     << "Login Password";
+        QTest::newRow("failed, no PIN") << false << false << "Authentication failed or cancelled."
+                                        << "Fingerprint";
+        QTest::newRow("unlocked") << true << true << ""
+                                  << "Fingerprint";
     }
 
     void oneAttemptAtATime() {
         QFETCH(bool, hasPIN);
         QFETCH(bool, unlocked);
         QFETCH(QString, message);
+        QFETCH(QString, label);
 
         PromptProbe probe;
-        auto view = probe.make(true, hasPIN);
+        auto view = probe.make(true, hasPIN, label);
         auto* attempt = child<QPushButton>(view.get(), "attemptButton");
         auto* messageLabel = child<QLabel>(view.get(), "messageLabel");
         view->triggerBiometrics();
@@ -149,7 +156,7 @@ private Q_SLOTS:
         Q_EMIT probe.gate.decided(unlocked);
         QTRY_VERIFY(!view->isAuthenticating());
         QVERIFY(attempt->isEnabled());
-        QCOMPARE(attempt->text(), QStringLiteral("Fingerprint"));
+        QCOMPARE(attempt->text(), label);
         if (message.isEmpty()) {
             // A success leaves the earlier message as it was: the overlay is taken down by the caller.
             QCOMPARE(view->errorMessage().has_value(), hasPIN);

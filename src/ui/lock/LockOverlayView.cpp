@@ -132,7 +132,8 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
         m_attemptButton->setObjectName(QStringLiteral("attemptButton"));
         m_attemptButton->setMinimumWidth(120);
         OverlayStyle::makeProminent(m_attemptButton, OmbrelBrand::accent());
-        const QString symbol = useTouchID ? QStringLiteral("touchid") : QStringLiteral("key.fill");
+        // The key, not the fingerprint, when the attempt is the login password.
+        const QString symbol = usesFingerprint() ? QStringLiteral("touchid") : QStringLiteral("key.fill");
         m_attemptButton->setIcon(QIcon(QPixmap::fromImage(
             SymbolIcons::image(symbol, attemptSymbolSize, Qt::white, QColor(), devicePixelRatioF()))));
         m_attemptButton->setIconSize(QSize(attemptSymbolSize, attemptSymbolSize));
@@ -161,6 +162,10 @@ QString LockOverlayView::subtitleText() const {
                     : QStringLiteral("Enter login password to unlock");
 }
 
+bool LockOverlayView::usesFingerprint() const {
+    return m_useTouchID && m_biometryLabel != QLatin1String("Login Password");
+}
+
 void LockOverlayView::triggerBiometrics() {
     if (m_isAuthenticating)
         return;
@@ -187,8 +192,9 @@ void LockOverlayView::finishAttempt(bool unlocked) {
     m_isAuthenticating = false;
     updateAttemptButton();
     if (!unlocked)
-        setErrorMessage(m_hasPIN ? QStringLiteral("Fingerprint cancelled. Enter PIN or retry.")
-                                 : QStringLiteral("Authentication failed or cancelled."));
+        setErrorMessage(!m_hasPIN           ? QStringLiteral("Authentication failed or cancelled.")
+                        : usesFingerprint() ? QStringLiteral("Fingerprint cancelled. Enter PIN or retry.")
+                                            : QStringLiteral("Password cancelled. Enter PIN or retry."));
 }
 
 void LockOverlayView::submitPIN() {

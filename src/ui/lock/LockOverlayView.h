@@ -55,6 +55,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The attempt is the fingerprint, not the login password.
+    bool usesFingerprint() const;
     static QCoro::Task<> runAttempt(QPointer<LockOverlayView> view, BiometricAuthHandler attempt);
     void finishAttempt(bool unlocked);
     void setErrorMessage(std::optional<QString> message);

@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 #include "ui/lock/FakeCrashAlertView.h"
 #include "ui/lock/LockOverlayView.h"
+#include "ui/style/TextStyles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,32 @@ private Q_SLOTS:
         QCOMPARE(probe.gate.started, attemptsAtOnce ? 1 : 0);
         Q_EMIT probe.gate.decided(false);
         QTRY_VERIFY(!view->isAuthenticating());
+    }
+
+    void theViewsTakeTheKitsTypeAndMeasures() {
+        PromptProbe probe;
+        auto prompt = std::make_unique<LockOverlayView>(
+            QStringLiteral("A Text Editor With A Name Too Long For One Line"), QString(), false, true,
+            probe.gate.handler(), [](const QString&) { return false; }, [] {}, QStringLiteral("Fingerprint"));
+        prompt->show();
+        auto* title = child<QLabel>(prompt.get(), "titleLabel");
+        QCOMPARE(title->font(), TextStyles::font(TextStyles::Style::title3, QFont::Bold));
+        QCOMPARE(child<QLabel>(prompt.get(), "subtitleLabel")->font(), TextStyles::font(TextStyles::Style::caption));
+        QCOMPARE(child<QPushButton>(prompt.get(), "unlockButton")->font().pointSizeF(),
+                 TextStyles::font(TextStyles::Style::body).pointSizeF());
+        // The long title wraps inside the card rather than being cut.
+        QVERIFY(title->wordWrap());
+        QCOMPARE(prompt->width(), LockOverlayView::viewWidth);
+        QVERIFY(title->height() > QFontMetrics(title->font()).height() * 3 / 2);
+        // The icon group is the icon's 64 × 64, centred; the badge sits outside it.
+        auto* icon = child<QWidget>(prompt.get(), "iconGroup");
+        QCOMPARE(icon->size(), QSize(64, 64));
+        QCOMPARE(icon->x() * 2 + icon->width(), prompt->width());
+
+        FakeCrashAlertView decoy(
+            QStringLiteral("Text Editor"), [] {}, [] {});
+        QCOMPARE(child<QLabel>(&decoy, "titleLabel")->font(), TextStyles::font(TextStyles::Style::headline));
+        QCOMPARE(child<QLabel>(&decoy, "messageLabel")->font(), TextStyles::font(TextStyles::Style::subheadline));
     }
 
     void oneAttemptAtATime_data() {

@@ -12,17 +12,17 @@
 #include <functional>
 #include <optional>
 
+class KitButton;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The unlock prompt of a locked application: its icon with a lock badge, the title and instruction, the PIN row
 // when a PIN exists, a message line, "Cancel" (Escape) and the biometric or login-password attempt. It decides
 // nothing itself: every choice goes to the callbacks it is built with. While the PIN check makes the next PIN wait
 // (after too many wrong ones), the PIN row is off and the message counts the seconds down. GUI thread only.
 //
-// Child object names: "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel", "cancelButton",
-// "attemptButton".
+// Child object names: "iconGroup", "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel",
+// "cancelButton", "attemptButton".
 class LockOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -82,7 +82,7 @@ private:
     bool m_waitAfterWrongPIN = false;
 
     QLineEdit* m_pinField = nullptr;
-    QPushButton* m_unlockButton = nullptr;
+    KitButton* m_unlockButton = nullptr;
     QLabel* m_messageLabel = nullptr;
-    QPushButton* m_attemptButton = nullptr;
+    KitButton* m_attemptButton = nullptr;
 };

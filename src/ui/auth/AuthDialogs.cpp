@@ -3,8 +3,10 @@
 #include "platform/Fingerprint.h"
 #include "platform/InputGrab.h"
 #include "platform/PasswordCheck.h"
+#include "ui/style/AlertLook.h"
+#include "ui/style/KitButton.h"
+#include "ui/style/TextStyles.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -82,25 +84,24 @@ void cancelOwnedWindows() {
 }
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = AlertLook::reasonLabel(text, parent);
     label->setObjectName(name);
-    label->setWordWrap(true);
     return label;
 }
 
-QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+KitButton* makeButton(const QString& name, const QString& text, AlertLook::Role role, QWidget* parent) {
+    KitButton* button = AlertLook::button(text, role, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
 }
+
+const QString authenticationTitle = QStringLiteral("Quietkeep Authentication");
 
 void prepareWindow(QDialog* window, const QString& name) {
     window->setObjectName(name);
     window->setWindowTitle(QStringLiteral("Quietkeep"));
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setWindowModality(Qt::ApplicationModal);
-    window->setMinimumWidth(360);
 }
 
 } // namespace
@@ -163,24 +164,22 @@ QWidget* shownWindow() {
 
 PasswordDialog::PasswordDialog(const QString& reason, QWidget* parent) : QDialog(parent) {
     prepareWindow(this, QStringLiteral("quietkeepPasswordDialog"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makeLabel(QStringLiteral("reasonLabel"), reason, this));
+    QVBoxLayout* column =
+        AlertLook::frame(this, authenticationTitle, makeLabel(QStringLiteral("reasonLabel"), reason, this));
+    column->addWidget(makeLabel(QStringLiteral("methodLabel"), QStringLiteral("Enter your login password."), this));
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("passwordField"));
+    m_field->setFont(TextStyles::font(TextStyles::Style::body));
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setPlaceholderText(QStringLiteral("Login Password"));
-    layout->addWidget(m_field);
+    column->addWidget(m_field);
     m_status = makeLabel(QStringLiteral("statusLabel"), {}, this);
     m_status->hide();
-    layout->addWidget(m_status);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"), this);
-    m_ok = makeButton(QStringLiteral("okButton"), QStringLiteral("OK"), this);
+    column->addWidget(m_status);
+    m_cancel = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"), AlertLook::Role::cancel, this);
+    m_ok = makeButton(QStringLiteral("okButton"), QStringLiteral("OK"), AlertLook::Role::confirm, this);
     m_ok->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    layout->addLayout(buttons);
+    AlertLook::addButtonRow(this, {static_cast<KitButton*>(m_cancel), static_cast<KitButton*>(m_ok)});
 
     connect(m_ok, &QPushButton::clicked, this, &PasswordDialog::submit);
     connect(m_field, &QLineEdit::returnPressed, this, &PasswordDialog::submit);
@@ -249,22 +248,21 @@ void PasswordDialog::showRetry(const QString& message) {
 FingerprintPanel::FingerprintPanel(const QString& reason, bool offerPassword, QWidget* parent)
     : QDialog(parent), m_verification(new Fingerprint::Verification(this)), m_offerPassword(offerPassword) {
     prepareWindow(this, QStringLiteral("quietkeepFingerprintPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makeLabel(QStringLiteral("reasonLabel"), reason, this));
+    QVBoxLayout* column =
+        AlertLook::frame(this, authenticationTitle, makeLabel(QStringLiteral("reasonLabel"), reason, this));
     m_status =
         makeLabel(QStringLiteral("statusLabel"), QStringLiteral("Place your finger on the fingerprint reader."), this);
-    layout->addWidget(m_status);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    if (offerPassword) {
-        auto* password = makeButton(QStringLiteral("passwordButton"), QStringLiteral("Use Login Password"), this);
-        connect(password, &QPushButton::clicked, this, [this] { decide(Decision::usePassword); });
-        buttons->addWidget(password);
-    }
-    auto* cancel = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"), this);
+    column->addWidget(m_status);
+    auto* cancel = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"), AlertLook::Role::cancel, this);
     connect(cancel, &QPushButton::clicked, this, &FingerprintPanel::reject);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    if (offerPassword) {
+        auto* password = makeButton(QStringLiteral("passwordButton"), QStringLiteral("Use Login Password"),
+                                    AlertLook::Role::confirm, this);
+        connect(password, &QPushButton::clicked, this, [this] { decide(Decision::usePassword); });
+        AlertLook::addButtonRow(this, {password, cancel});
+    } else {
+        AlertLook::addButtonRow(this, {cancel});
+    }
 
     connect(m_verification, &Fingerprint::Verification::finished, this, &FingerprintPanel::onVerified);
     connect(m_verification, &Fingerprint::Verification::retryNeeded, m_status, &QLabel::setText);

@@ -259,7 +259,7 @@ FingerprintPanel::FingerprintPanel(const QString& reason, bool offerPassword, QW
         auto* password = makeButton(QStringLiteral("passwordButton"), QStringLiteral("Use Login Password"),
                                     AlertLook::Role::confirm, this);
         connect(password, &QPushButton::clicked, this, [this] { decide(Decision::usePassword); });
-        AlertLook::addButtonRow(this, {password, cancel});
+        AlertLook::addButtonRow(this, {cancel, password});
     } else {
         AlertLook::addButtonRow(this, {cancel});
     }

@@ -26,8 +26,8 @@ QPixmap programIcon(qreal ratio) {
         image = QApplication::windowIcon().pixmap(iconSide * 2).toImage();
     if (image.isNull())
         return {};
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(QSize(iconSide, iconSide) * ratio, Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(
+        image.scaled(QSize(iconSide, iconSide) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }

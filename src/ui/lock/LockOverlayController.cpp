@@ -523,7 +523,8 @@ void LockOverlayController::dismiss() {
     const bool wasUp = m_promptPanel != nullptr;
     m_grabHeld = false;
     m_grabFailures = 0;
-    qApp->removeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     disconnect(m_focusWatch);
     // The attempt's windows go with the prompt, the attempt is cancelled.
     AuthWindowOwner::set(nullptr);

@@ -11,6 +11,7 @@
 #include "ui/shell/MenuBarView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayPanelWindow.h"
+#include "ui/style/AlertLook.h"
 #include "ui/style/StoreTask.h"
 
 #include <QCoreApplication>
@@ -97,9 +98,8 @@ void QuietkeepApp::checkSystemTray() {
 
 void QuietkeepApp::showNotice(const QString& text) {
     QTextStream(stderr) << "quietkeep: " << text << '\n';
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quietkeep"), text, QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("sessionNotice"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Blocks no window: the lock overlay's prompt may come up while it is open.
+    QMessageBox* box = AlertLook::notice(text);
     box->show();
     Q_EMIT noticeShown(text);
 }

@@ -14,6 +14,10 @@ bool isAvailable();
 // Renewing a grab this program already holds for the same window generates no events.
 bool hold(QWindow* window);
 
+// Gives `window` (mapped) the keyboard focus of the X server, whatever the window manager would allow; the keys
+// the grab brings go to the window of ours that has it.
+void focus(QWindow* window);
+
 // Gives both grabs back; harmless when none is held.
 void release();
 

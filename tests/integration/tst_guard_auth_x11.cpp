@@ -1,17 +1,35 @@
 // The prompt's password attempt through the guard, with PAM answered by pam_wrapper (tests/harness/pam-env.sh)
 // inside a private X session: a cancelled attempt logs appDenied with the error's text and keeps the lock, a
-// right PIN afterwards unlocks with one appUnlocked; the login password unlocks on its own.
+// right PIN afterwards unlocks with one appUnlocked; the login password unlocks on its own. The password dialog
+// sits below the prompt's card, and the panic key ends it with the overlay.
 #include "secrets/PINManager.h"
 #include "support/AuthTestSupport.h"
 #include "support/GuardTestSupport.h"
 #include "support/TestMain.h"
+
+#include <QApplication>
+#include <QPointer>
 
 using namespace GuardTest;
 using Access = AppGuardServiceTestAccess;
 
 namespace {
 const QString editor = QStringLiteral("org.quietkeep.test.Editor");
+
+// The password dialog now shown.
+QWidget* shownPasswordDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("quietkeepPasswordDialog") && window->isVisible())
+            return window;
+    return nullptr;
 }
+
+bool anyPasswordDialog() {
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](QWidget* w) { return w->objectName() == QLatin1String("quietkeepPasswordDialog"); });
+}
+} // namespace
 
 class GuardAuthX11Test : public QObject {
     Q_OBJECT
@@ -101,6 +119,28 @@ private Q_SLOTS:
         QTRY_VERIFY(promptIsUp(overlay, true));
         QCOMPARE(Access::activePrompt(*store), editor);
         QVERIFY(!store->isAppCurrentlyUnlocked(editor));
+    }
+
+    void thePanicEndsTheAttemptWithItsDialog() {
+        auto store = lockedStore({editor});
+        store->setUseTouchID(true); // the attempt starts as the prompt appears: no reader, so the password
+        LockOverlayController& overlay = Access::overlay(*store);
+        Client client(editor);
+        QVERIFY(client.start());
+        QTRY_VERIFY(isStopped(client.pid()));
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY((dialog = shownPasswordDialog()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Below the card, clear of its title, and it has the keyboard.
+        QTRY_VERIFY(dialog->frameGeometry().top() > overlay.promptPanel()->frameGeometry().bottom());
+        QTRY_VERIFY(dialog->isActiveWindow());
+
+        Access::guardOf(*store).triggerEmergencyPanicUnlock();
+        QVERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(!overlay.promptPanel());
+        QTRY_VERIFY(!isStopped(client.pid()));
+        // The attempt has ended: its dialog is gone, not waiting hidden.
+        QTRY_VERIFY(!anyPasswordDialog());
     }
 };
 

@@ -48,41 +48,10 @@ GuideLayout measureGuide() {
     return layout;
 }
 
-// The standard output of an X tool run by absolute path, within a time bound.
-QString toolOutput(const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/timeout"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("5"), tool} + arguments);
-    if (!process.waitForFinished(7000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
-
-// Where a window's inside is on the screen, as the X server says (xwininfo's absolute position and size).
-QRect windowOnScreen(const QString& window) {
-    QHash<QString, int> values;
-    const QString info = toolOutput(QStringLiteral("/usr/bin/xwininfo"), {QStringLiteral("-id"), window});
-    for (QString line : info.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0)
-            values.insert(line.left(colon), line.mid(colon + 1).trimmed().toInt());
-    }
-    return QRect(values.value(QStringLiteral("Absolute upper-left X")),
-                 values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
-                 values.value(QStringLiteral("Height")));
-}
-
 // The program's visible guide window on the screen: a window of the guide's fixed size.
 std::optional<QRect> guideWindowOf(qint64 pid) {
-    const QStringList windows =
-        toolOutput(QStringLiteral("/usr/bin/xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                        QStringLiteral("--pid"), QString::number(pid)})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& window : windows) {
-        const QRect rect = windowOnScreen(window);
+    for (const QString& window : X11Test::visibleWindowsOf(pid)) {
+        const QRect rect = X11Test::windowOnScreen(window);
         if (rect.size() == QSize(OnboardingView::sheetWidth, OnboardingView::sheetHeight))
             return rect;
     }

@@ -70,9 +70,9 @@ private Q_SLOTS:
         QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(find<LockOverlayView>(panel));
         QVERIFY(!find<FakeCrashAlertView>(panel));
-        // Centred on the primary screen, at the starting size of a prompt with a PIN field.
+        // Centred on the primary screen, of its card's size (no compositor here).
         QCOMPARE(panel->width(), 390);
-        QVERIFY(panel->height() >= 340);
+        QCOMPARE(panel->size(), find<LockOverlayView>(panel)->size());
         QVERIFY(qAbs(panel->geometry().center().x() - screens[0]->geometry().center().x()) <= 1);
         QVERIFY(qAbs(panel->geometry().center().y() - screens[0]->geometry().center().y()) <= 1);
 
@@ -87,25 +87,28 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void startingSizes_data() {
+    void theWindowIsTheCardsSize_data() {
         QTest::addColumn<bool>("fakeCrash");
         QTest::addColumn<bool>("hasPIN");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("decoy") << true << true << QSize(430, 210);
-        QTest::newRow("prompt with PIN") << false << true << QSize(390, 340);
-        QTest::newRow("prompt without PIN") << false << false << QSize(390, 280);
+        QTest::addColumn<int>("width");
+        QTest::newRow("decoy") << true << true << 430;
+        QTest::newRow("prompt with PIN") << false << true << 390;
+        QTest::newRow("prompt without PIN") << false << false << 390;
     }
 
-    void startingSizes() {
+    void theWindowIsTheCardsSize() {
         QFETCH(bool, fakeCrash);
         QFETCH(bool, hasPIN);
-        QFETCH(QSize, size);
+        QFETCH(int, width);
         LockOverlayController controller;
         GuardProbe guard(&controller);
         guard.show(fakeCrash, false, hasPIN);
-        QCOMPARE(controller.promptPanel()->width(), size.width());
-        QVERIFY(controller.promptPanel()->height() >= size.height());
-        QVERIFY(controller.promptPanel()->height() <= size.height() + 60);
+        QWidget* panel = controller.promptPanel();
+        QWidget* card = fakeCrash ? static_cast<QWidget*>(find<FakeCrashAlertView>(panel))
+                                  : static_cast<QWidget*>(find<LockOverlayView>(panel));
+        QCOMPARE(panel->width(), width);
+        QCOMPARE(panel->size(), card->size());
+        QCOMPARE(card->pos(), QPoint(0, 0));
     }
 
     void aNewShowReplacesTheOldWindows() {

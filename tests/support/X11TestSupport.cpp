@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -83,6 +84,37 @@ QString writeDesktopEntry(const QString& folder, const QString& id, const QStrin
 
 QString testWindowProgram() {
     return qEnvironmentVariable("QK_TEST_WINDOW");
+}
+
+QString toolOutput(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/timeout"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("5"), tool} + arguments);
+    if (!process.waitForFinished(7000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+QRect windowOnScreen(const QString& window) {
+    QHash<QString, int> values;
+    const QString info = toolOutput(QStringLiteral("/usr/bin/xwininfo"), {QStringLiteral("-id"), window});
+    for (QString line : info.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            values.insert(line.left(colon), line.mid(colon + 1).trimmed().toInt());
+    }
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                 values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
+                 values.value(QStringLiteral("Height")));
+}
+
+QStringList visibleWindowsOf(pid_t pid) {
+    return toolOutput(QStringLiteral("/usr/bin/xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--pid"), QString::number(pid)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool xdotool(const QStringList& arguments, int seconds) {

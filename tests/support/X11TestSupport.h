@@ -23,6 +23,14 @@ QString writeDesktopEntry(const QString& folder, const QString& id, const QStrin
 // The test window program (tests/fixtures/qk-test-window), from QK_TEST_WINDOW.
 QString testWindowProgram();
 
+// The standard output of an X tool run by absolute path, killed after 5 s.
+QString toolOutput(const QString& tool, const QStringList& arguments);
+// Where a window's inside is on the screen, as the X server says (xwininfo's absolute position and size);
+// `window` as xdotool prints it.
+QRect windowOnScreen(const QString& window);
+// The visible windows of process `pid`, as xdotool prints them.
+QStringList visibleWindowsOf(pid_t pid);
+
 // Runs /usr/bin/xdotool with the arguments; it is killed after `seconds`. True when it exited with 0.
 bool xdotool(const QStringList& arguments, int seconds = 5);
 // The same, and what it printed on standard output (empty when it failed).

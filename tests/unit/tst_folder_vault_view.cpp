@@ -219,6 +219,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("cancel") << "cancelButton" << false;
         QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("return") << "return" << false;
         QTest::newRow("delete") << "deleteButton" << true;
     }
     void deletionAsksFirst() {
@@ -243,9 +244,12 @@ private Q_SLOTS:
         QCOMPARE(remove->palette().color(QPalette::ButtonText), OmbrelBrand::danger());
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QCOMPARE(alert->escapeButton(), cancel);
+        QCOMPARE(alert->defaultButton(), cancel);
 
         if (answer == QLatin1String("escape"))
             QTest::keyClick(alert, Qt::Key_Escape);
+        else if (answer == QLatin1String("return"))
+            QTest::keyClick(alert, Qt::Key_Return);
         else
             child<QPushButton>(alert, answer.toLatin1())->click();
         QTRY_VERIFY(!m_view->findChild<QMessageBox*>());

@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 #include "ui/lock/FakeCrashAlertView.h"
 #include "ui/lock/LockOverlayView.h"
+#include "ui/style/TextStyles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -108,22 +109,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->isAuthenticating());
     }
 
+    void theViewsTakeTheKitsTypeAndMeasures() {
+        PromptProbe probe;
+        auto prompt = std::make_unique<LockOverlayView>(
+            QStringLiteral("A Text Editor With A Name Too Long For One Line"), QString(), false, true,
+            probe.gate.handler(), [](const QString&) { return false; }, [] {}, QStringLiteral("Fingerprint"));
+        prompt->show();
+        auto* title = child<QLabel>(prompt.get(), "titleLabel");
+        QCOMPARE(title->font(), TextStyles::font(TextStyles::Style::title3, QFont::Bold));
+        QCOMPARE(child<QLabel>(prompt.get(), "subtitleLabel")->font(), TextStyles::font(TextStyles::Style::caption));
+        QCOMPARE(child<QPushButton>(prompt.get(), "unlockButton")->font().pointSizeF(),
+                 TextStyles::font(TextStyles::Style::body).pointSizeF());
+        // The long title wraps inside the card rather than being cut.
+        QVERIFY(title->wordWrap());
+        QCOMPARE(prompt->width(), LockOverlayView::viewWidth);
+        QVERIFY(title->height() > QFontMetrics(title->font()).height() * 3 / 2);
+        // The icon group is the icon's 64 × 64, centred; the badge sits outside it.
+        auto* icon = child<QWidget>(prompt.get(), "iconGroup");
+        QCOMPARE(icon->size(), QSize(64, 64));
+        QCOMPARE(icon->x() * 2 + icon->width(), prompt->width());
+
+        FakeCrashAlertView decoy(
+            QStringLiteral("Text Editor"), [] {}, [] {});
+        QCOMPARE(child<QLabel>(&decoy, "titleLabel")->font(), TextStyles::font(TextStyles::Style::headline));
+        QCOMPARE(child<QLabel>(&decoy, "messageLabel")->font(), TextStyles::font(TextStyles::Style::subheadline));
+    }
+
     void oneAttemptAtATime_data() {
         QTest::addColumn<bool>("hasPIN");
         QTest::addColumn<bool>("unlocked");
         QTest::addColumn<QString>("message");
-        QTest::newRow("failed, PIN exists") << true << false << "Fingerprint cancelled. Enter PIN or retry.";
-        QTest::newRow("failed, no PIN") << false << false << "Authentication failed or cancelled.";
-        QTest::newRow("unlocked") << true << true << "";
+        QTest::addColumn<QString>("label");
+        QTest::newRow("failed, PIN exists") << true << false << "Fingerprint cancelled. Enter PIN or retry."
+                                            << "Fingerprint";
+        QTest::newRow("password failed, PIN exists") << true << false << "Password cancelled. Enter PIN or retry."
+                                                     << "Login Password";
+        QTest::newRow("failed, no PIN") << false << false << "Authentication failed or cancelled."
+                                        << "Fingerprint";
+        QTest::newRow("unlocked") << true << true << ""
+                                  << "Fingerprint";
     }
 
     void oneAttemptAtATime() {
         QFETCH(bool, hasPIN);
         QFETCH(bool, unlocked);
         QFETCH(QString, message);
+        QFETCH(QString, label);
 
         PromptProbe probe;
-        auto view = probe.make(true, hasPIN);
+        auto view = probe.make(true, hasPIN, label);
         auto* attempt = child<QPushButton>(view.get(), "attemptButton");
         auto* messageLabel = child<QLabel>(view.get(), "messageLabel");
         view->triggerBiometrics();
@@ -149,7 +183,7 @@ private Q_SLOTS:
         Q_EMIT probe.gate.decided(unlocked);
         QTRY_VERIFY(!view->isAuthenticating());
         QVERIFY(attempt->isEnabled());
-        QCOMPARE(attempt->text(), QStringLiteral("Fingerprint"));
+        QCOMPARE(attempt->text(), label);
         if (message.isEmpty()) {
             // A success leaves the earlier message as it was: the overlay is taken down by the caller.
             QCOMPARE(view->errorMessage().has_value(), hasPIN);

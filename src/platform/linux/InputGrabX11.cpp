@@ -46,6 +46,14 @@ bool hold(QWindow* window) {
     return false;
 }
 
+void focus(QWindow* window) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection || !window || !window->handle() || !window->isVisible())
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 void release() {
     xcb_connection_t* connection = qtX11Connection();
     if (!connection)

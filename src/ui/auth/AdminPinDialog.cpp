@@ -1,11 +1,12 @@
 #include "ui/auth/AdminPinDialog.h"
 
 #include "platform/PasswordCheck.h"
+#include "ui/style/AlertLook.h"
+#include "ui/style/KitButton.h"
+#include "ui/style/TextStyles.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 AdminPinDialog::AdminPinDialog(const QString& reason, QWidget* parent) : QDialog(parent) {
@@ -13,29 +14,23 @@ AdminPinDialog::AdminPinDialog(const QString& reason, QWidget* parent) : QDialog
     setWindowTitle(QStringLiteral("Quietkeep"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(this);
-    auto* message = new QLabel(QStringLiteral("Quietkeep Authentication"), this);
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    auto* informative = new QLabel(reason + QStringLiteral(" — enter your Quietkeep PIN."), this);
-    informative->setWordWrap(true);
+    QVBoxLayout* column =
+        AlertLook::frame(this, QStringLiteral("Quietkeep Authentication"),
+                         AlertLook::reasonLabel(reason + QStringLiteral(" — enter your Quietkeep PIN."), this));
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("adminPINField"));
+    m_field->setFont(TextStyles::font(TextStyles::Style::body));
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setPlaceholderText(QStringLiteral("Quietkeep PIN"));
-    m_field->setFixedSize(220, 24);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* confirm = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setAutoDefault(false);
+    column->addWidget(m_field);
+    KitButton* confirm = AlertLook::button(QStringLiteral("Confirm"), AlertLook::Role::confirm, this);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    KitButton* cancel = AlertLook::button(QStringLiteral("Cancel"), AlertLook::Role::cancel, this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     confirm->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(message);
-    layout->addWidget(informative);
-    layout->addWidget(m_field);
-    layout->addWidget(buttons);
+    AlertLook::addButtonRow(this, {cancel, confirm});
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_field->setFocus();
 }
 

@@ -33,6 +33,8 @@ public:
     void setChecking(bool checking);
     void showRetry(const QString& message);
     bool isReadyForInput() const;
+    // Hides the window and cancels: at once, or when the password being checked turns out wrong.
+    void abandon();
 
 Q_SIGNALS:
     void decided(PasswordDialog::Decision decision);
@@ -50,6 +52,7 @@ private:
     QPushButton* m_cancel;
     bool m_checking = false;
     bool m_decided = false;
+    bool m_abandoned = false;
 };
 
 class FingerprintPanel : public QDialog {
@@ -89,3 +92,14 @@ private:
 
 // Shows a window above everything else and gives it the keyboard.
 void presentAuthWindow(QWidget* window);
+
+// The lock overlay's prompt window while it is up. The authentication windows presented meanwhile are its
+// attempt's: they are placed below its card (beside it when the screen has no room below, never over its title),
+// block no window of ours, and are cancelled and hidden at once when the owner is cleared or replaced.
+namespace AuthWindowOwner {
+void set(QWidget* prompt);
+// Whether `window` (or the window it belongs to) is one of the current owner's authentication windows.
+bool owns(const QWidget* window);
+// The owner's authentication window now shown, if any.
+QWidget* shownWindow();
+} // namespace AuthWindowOwner

@@ -1,7 +1,10 @@
 #include "ui/lock/FakeCrashAlertView.h"
 
 #include "ui/lock/OverlayStyle.h"
+#include "ui/style/KitButton.h"
+#include "ui/style/OmbrelBrand.h"
 #include "ui/style/SymbolIcons.h"
+#include "ui/style/TextStyles.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using OverlayStyle::TextStyle;
 
 namespace {
 constexpr int warningSymbolSize = 40;
@@ -30,13 +31,15 @@ FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUn
     top->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    QLabel* title = OverlayStyle::label(appName + QStringLiteral(" quit unexpectedly."), TextStyle::headline, this);
+    QLabel* title = TextStyles::label(appName + QStringLiteral(" quit unexpectedly."),
+                                      TextStyles::font(TextStyles::Style::headline), &OmbrelBrand::primaryText, this);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    QLabel* message = OverlayStyle::label(QStringLiteral("Click Reopen to open the application again. This report "
-                                                         "will be sent to the developers automatically."),
-                                          TextStyle::subheadline, this, OverlayStyle::secondaryForeground(palette()));
+    QLabel* message =
+        TextStyles::label(QStringLiteral("Click Reopen to open the application again. This report "
+                                         "will be sent to the developers automatically."),
+                          TextStyles::font(TextStyles::Style::subheadline), &SystemColors::secondaryLabel, this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setWordWrap(true);
     texts->addWidget(message);
@@ -44,13 +47,12 @@ FakeCrashAlertView::FakeCrashAlertView(const QString& appName, Action onSecretUn
     layout->addLayout(top);
 
     auto* buttons = new QHBoxLayout;
-    auto* ignore = new QPushButton(QStringLiteral("Ignore"), this);
+    auto* ignore = new KitButton(QStringLiteral("Ignore"), ButtonStyles::bordered(), this);
     ignore->setObjectName(QStringLiteral("ignoreButton"));
-    auto* report = new QPushButton(QStringLiteral("Report..."), this);
+    auto* report = new KitButton(QStringLiteral("Report..."), ButtonStyles::bordered(), this);
     report->setObjectName(QStringLiteral("reportButton"));
-    auto* reopenButton = new QPushButton(QStringLiteral("Reopen"), this);
+    auto* reopenButton = new KitButton(QStringLiteral("Reopen"), ButtonStyles::prominent(), this);
     reopenButton->setObjectName(QStringLiteral("reopenButton"));
-    OverlayStyle::makeProminent(reopenButton, palette().color(QPalette::Highlight));
     buttons->addWidget(ignore);
     buttons->addStretch();
     buttons->addWidget(report);
@@ -85,10 +87,14 @@ void FakeCrashAlertView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QColor FakeCrashAlertView::cardFill() const {
+    return palette().color(QPalette::Window);
+}
+
 void FakeCrashAlertView::paintEvent(QPaintEvent*) {
-    QColor fill = palette().color(QPalette::Window);
+    QColor fill = cardFill();
     fill.setAlphaF(0.97f);
     QColor stroke = palette().color(QPalette::WindowText);
     stroke.setAlphaF(0.12f);
-    OverlayStyle::paintCard(this, 14, fill, stroke);
+    OverlayStyle::paintCard(this, cornerRadius, fill, stroke);
 }

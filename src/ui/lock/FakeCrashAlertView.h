@@ -16,11 +16,14 @@ public:
     using Action = std::function<void()>;
 
     static constexpr int viewWidth = 430;
+    static constexpr qreal cornerRadius = 14;
 
     FakeCrashAlertView(const QString& appName, Action onSecretUnlock, Action onDismiss, QWidget* parent = nullptr);
 
     // The "Reopen" action: the keyboard's modifier state at this moment (not the event's) decides.
     void reopen();
+    // The card's background.
+    QColor cardFill() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,8 +3,10 @@
 #include "platform/Compositor.h"
 #include "platform/InputGrab.h"
 #include "secrets/BiometricAuth.h"
+#include "ui/auth/AuthDialogs.h"
 #include "ui/lock/FakeCrashAlertView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
@@ -13,6 +15,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -200,37 +203,42 @@ private:
     QWidget* m_content = nullptr;
 };
 
-// The floating window above the shields hosting the container, centred on the primary screen. Without a
-// compositor, translucent corners would show black, so the window is shaped to the view's rounded card.
+// The floating window above the shields hosting the container, centred on the primary screen and sized to the
+// card it shows. Without a compositor it is opaque and shaped to the card's rounded outline, so the shield or the
+// desktop shows at the corners; with one it is translucent and leaves room around the card for its soft shadow.
 class PromptPanel : public QWidget {
 public:
-    PromptPanel(LockOverlayContainerView::Fields fields, QSize startSize)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    explicit PromptPanel(LockOverlayContainerView::Fields fields)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          m_composited(Compositor::isActive()) {
         setObjectName(QStringLiteral("quietkeepPromptPanel"));
         setWindowTitle(QStringLiteral("Quietkeep"));
         setAttribute(Qt::WA_DeleteOnClose);
-        m_shaped = !Compositor::isActive();
-        setAttribute(Qt::WA_TranslucentBackground);
+        if (m_composited)
+            setAttribute(Qt::WA_TranslucentBackground);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSizeConstraint(QLayout::SetMinimumSize);
+        layout->setContentsMargins(margins());
         m_container = new LockOverlayContainerView(std::move(fields), this);
         m_container->contentReplaced = [this] {
             watchContent();
             fitAndCentre();
         };
-        layout->addWidget(m_container, 0, Qt::AlignCenter);
+        layout->addWidget(m_container);
         watchContent();
-        resize(startSize.expandedTo(minimumSizeHint()));
-        centre();
+        fitAndCentre();
     }
 
     QWidget* content() const { return m_container->content(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_container->content() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-            updateShape();
+        if (watched == m_container->content()) {
+            // The window follows the card's size: when its message line appears, and when the decoy gives way.
+            if (event->type() == QEvent::LayoutRequest)
+                QTimer::singleShot(0, this, [this] { fit(); });
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+                updateShape();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -239,12 +247,31 @@ protected:
         updateShape();
     }
 
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect card = cardRect();
+        if (!m_composited) {
+            // Under the card's own translucent fill: the card's colour, never the black of an empty window.
+            painter.fillRect(rect(), cardFill());
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // The soft shadow: rounded outlines growing outwards, ever fainter.
+        const qreal radius = cardRadius();
+        for (int step = shadowMargin - 2; step >= 1; --step) {
+            const qreal fade = 1.0 - qreal(step) / (shadowMargin - 1);
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(card.translated(0, shadowOffset)).adjusted(-step, -step, step, step),
+                                radius + step, radius + step);
+            painter.fillPath(ring, QColor::fromRgbF(0, 0, 0, 0.05 * fade * fade));
+        }
+    }
+
     // Dragging the card's background moves the panel. The grab brings presses outside the panel here too;
     // those move nothing.
     void mousePressEvent(QMouseEvent* event) override {
-        QWidget* view = m_container->content();
-        const QRect card(view->mapTo(this, QPoint(0, 0)), view->size());
-        m_dragging = event->button() == Qt::LeftButton && card.contains(event->position().toPoint());
+        m_dragging = event->button() == Qt::LeftButton && cardRect().contains(event->position().toPoint());
         m_dragOffset = event->globalPosition().toPoint() - pos();
     }
 
@@ -256,17 +283,43 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { m_dragging = false; }
 
 private:
+    static constexpr int shadowMargin = 28;
+    static constexpr int shadowOffset = 8;
+
     void watchContent() { m_container->content()->installEventFilter(this); }
 
-    void fitAndCentre() {
-        layout()->activate();
-        const QSize needed = size().expandedTo(minimumSizeHint());
-        if (needed != size())
-            resize(needed);
-        centre();
+    bool showsDecoy() const { return qobject_cast<FakeCrashAlertView*>(m_container->content()) != nullptr; }
+    qreal cardRadius() const { return showsDecoy() ? FakeCrashAlertView::cornerRadius : LockOverlayView::cornerRadius; }
+    QColor cardFill() const {
+        if (auto* decoy = qobject_cast<FakeCrashAlertView*>(m_container->content()))
+            return decoy->cardFill();
+        return LockOverlayView::cardFill();
     }
 
-    void centre() {
+    QRect cardRect() const {
+        QWidget* view = m_container->content();
+        return view ? QRect(view->mapTo(this, QPoint(0, 0)), view->size()) : rect();
+    }
+
+    QMargins margins() const {
+        if (!m_composited)
+            return {};
+        return {shadowMargin, shadowMargin - shadowOffset / 2, shadowMargin, shadowMargin + shadowOffset / 2};
+    }
+
+    // The card's own height at its fixed width, and the window around it; the top edge stays where it is.
+    void fit() {
+        QWidget* view = m_container->content();
+        if (!view)
+            return;
+        const int width = view->minimumWidth();
+        const int height = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+        const QMargins around = margins();
+        setFixedSize(width + around.left() + around.right(), height + around.top() + around.bottom());
+    }
+
+    void fitAndCentre() {
+        fit();
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
@@ -275,16 +328,14 @@ private:
     }
 
     void updateShape() {
-        QWidget* view = m_container->content();
-        if (!m_shaped || !view)
+        if (m_composited || !m_container->content())
             return;
-        const QRect card(view->mapTo(this, QPoint(0, 0)), view->size());
-        const bool decoy = qobject_cast<FakeCrashAlertView*>(view) != nullptr;
-        setMask(roundedRegion(card, decoy ? 14 : 18));
+        setMask(roundedRegion(cardRect(), cardRadius()));
+        update();
     }
 
     LockOverlayContainerView* m_container = nullptr;
-    bool m_shaped = false;
+    const bool m_composited;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
@@ -294,6 +345,111 @@ private:
 LockOverlayController::LockOverlayController(QObject* parent) : QObject(parent) {
     m_grabKeeper.setSingleShot(false);
     connect(&m_grabKeeper, &QTimer::timeout, this, &LockOverlayController::keepInputGrab);
+}
+
+namespace {
+
+bool isInputEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The widget window that `window` belongs to.
+QWidget* widgetOf(QWindow* window) {
+    if (!window)
+        return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+bool LockOverlayController::ownsWindow(const QWidget* widget) const {
+    const QWidget* window = widget ? widget->window() : nullptr;
+    if (!window)
+        return false;
+    if (window == m_promptPanel)
+        return true;
+    for (const QPointer<QWidget>& shield : m_shieldWindows)
+        if (window == shield)
+            return true;
+    return AuthWindowOwner::owns(window);
+}
+
+QWidget* LockOverlayController::inputWindow() const {
+    QWidget* attempt = AuthWindowOwner::shownWindow();
+    // The user's click decides while the window it was made beside is still the one shown.
+    if (m_clickedWindow && m_clickedWindow->isVisible() && m_clickedBeside == attempt)
+        return m_clickedWindow;
+    return attempt ? attempt : m_promptPanel.data();
+}
+
+bool LockOverlayController::hasInputFocus() const {
+    QWidget* focused = widgetOf(QGuiApplication::focusWindow());
+    return focused && focused == inputWindow();
+}
+
+void LockOverlayController::takeInputFocus(QWidget* window) {
+    if (!window)
+        window = inputWindow();
+    if (!window || !window->isVisible())
+        return;
+    // A menu of ours would keep every key and click to itself.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (ownsWindow(popup))
+            break;
+        popup->close();
+    }
+    InputGrab::focus(window->windowHandle());
+    window->activateWindow();
+}
+
+bool LockOverlayController::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_promptPanel || !isInputEvent(event->type()))
+        return false;
+    const QWidget* target = qobject_cast<QWidget*>(watched);
+    if (!target) {
+        if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+            target = qobject_cast<QWidget*>(shortcut->parent());
+        else if (event->type() == QEvent::Shortcut)
+            return true; // an action of another window
+        else
+            return false; // on its way to a widget, where it is looked at
+    }
+    if (!ownsWindow(target))
+        return true;
+    // A click on the prompt while its password dialog has the keyboard gives it back to the prompt, and the
+    // other way round. The shields take no focus.
+    QWidget* window = target->window();
+    if (event->type() == QEvent::MouseButtonPress && (window == m_promptPanel || AuthWindowOwner::owns(window))) {
+        m_clickedWindow = window;
+        m_clickedBeside = AuthWindowOwner::shownWindow();
+        if (window != QApplication::activeWindow())
+            takeInputFocus(window);
+    }
+    return false;
 }
 
 LockOverlayController::~LockOverlayController() {
@@ -329,7 +485,7 @@ void LockOverlayController::show(const QString& appName, const QString& appPath,
         self->showFullScreenBlurShields();
         if (QWidget* panel = self->m_promptPanel) {
             panel->raise();
-            panel->activateWindow();
+            self->takeInputFocus(panel);
         }
     };
     fields.onCancel = [self, onCancel = std::move(onCancel)] {
@@ -340,12 +496,22 @@ void LockOverlayController::show(const QString& appName, const QString& appPath,
     };
     fields.biometryLabel = BiometricAuth::biometryLabel();
 
-    const QSize startSize = fakeCrashMode ? decoyPanelSize : (hasPIN ? pinPromptPanelSize : promptPanelSize);
-    auto* panel = new PromptPanel(std::move(fields), startSize);
+    auto* panel = new PromptPanel(std::move(fields));
+    m_promptPanel = panel;
+    AuthWindowOwner::set(panel);
+    // Until it is gone no other window of ours gets a key or a click, nor keeps the keyboard.
+    qApp->installEventFilter(this);
+    m_clickedWindow = nullptr;
+    m_clickedBeside = nullptr;
+    m_focusWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_promptPanel && m_grabHeld && !hasInputFocus())
+                takeInputFocus();
+        });
+    });
     panel->show();
     panel->raise();
     panel->activateWindow();
-    m_promptPanel = panel;
 
     m_grabHeld = false;
     m_grabFailures = 0;
@@ -354,10 +520,14 @@ void LockOverlayController::show(const QString& appName, const QString& appPath,
 
 void LockOverlayController::dismiss() {
     m_grabKeeper.stop();
-    if (m_promptPanel)
-        InputGrab::release();
+    const bool wasUp = m_promptPanel != nullptr;
     m_grabHeld = false;
     m_grabFailures = 0;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+    disconnect(m_focusWatch);
+    // The attempt's windows go with the prompt, the attempt is cancelled.
+    AuthWindowOwner::set(nullptr);
     if (QWidget* panel = m_promptPanel) {
         panel->hide();
         panel->deleteLater();
@@ -370,6 +540,9 @@ void LockOverlayController::dismiss() {
         }
     }
     m_shieldWindows.clear();
+    // Also sends the unmapping on its way at once.
+    if (wasUp)
+        InputGrab::release();
 }
 
 QList<QWidget*> LockOverlayController::shieldWindows() const {
@@ -403,9 +576,9 @@ void LockOverlayController::keepInputGrab() {
     }
     m_grabHeld = InputGrab::hold(panel->windowHandle());
     m_grabFailures = m_grabHeld ? 0 : m_grabFailures + 1;
-    // Keys go to the panel through the grab anyway; giving it the focus back keeps its field looking active.
-    if (m_grabHeld && !QGuiApplication::focusWindow())
-        panel->activateWindow();
+    // The keys go to the window of ours that has the focus: the prompt's, or its password dialog's.
+    if (m_grabHeld && !hasInputFocus())
+        takeInputFocus();
     if (m_grabHeld)
         m_grabKeeper.start(grabRenewMilliseconds);
     else

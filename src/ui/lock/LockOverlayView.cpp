@@ -4,8 +4,10 @@
 #include "ui/lock/OverlayStyle.h"
 #include "ui/style/AppTheme.h"
 #include "ui/style/ApplicationIcon.h"
+#include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/SymbolIcons.h"
+#include "ui/style/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,39 +22,76 @@
 #include <algorithm>
 #include <cmath>
 
-using OverlayStyle::TextStyle;
-
 namespace {
 
 constexpr int appIconSize = 64;
 constexpr int badgeSize = 22;
 constexpr int badgeOffset = 4;
-constexpr int attemptSymbolSize = 16;
+constexpr int attemptMinimumWidth = 120;
 
-// The application's icon with the lock badge over its bottom-right corner, offset outwards.
-class AppIconWithBadge : public QWidget {
+// The lock badge over the icon's bottom-right corner, offset outwards. It is a child of the card, not of the icon,
+// so the icon group keeps the icon's 64 × 64 in the layout.
+class LockBadge : public QWidget {
 public:
-    AppIconWithBadge(const QString& appPath, QWidget* parent) : QWidget(parent) {
-        setFixedSize(appIconSize + badgeOffset, appIconSize + badgeOffset);
-        m_icon = ApplicationIcon::forDesktopEntry(appPath);
+    explicit LockBadge(QWidget* card) : QWidget(card) {
+        setFixedSize(badgeSize, badgeSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const qreal ratio = devicePixelRatioF();
-        if (!m_icon.isNull())
-            m_icon.paint(&painter, QRect(0, 0, appIconSize, appIconSize));
-        const QImage badge =
-            SymbolIcons::image(QStringLiteral("lock.circle.fill"), badgeSize, Qt::white, OmbrelBrand::accent(), ratio);
-        const int corner = appIconSize - badgeSize + badgeOffset;
-        painter.drawImage(QPoint(corner, corner), badge);
+        painter.drawImage(QPoint(0, 0), SymbolIcons::image(QStringLiteral("lock.circle.fill"), badgeSize, Qt::white,
+                                                           OmbrelBrand::accent(), devicePixelRatioF()));
+    }
+};
+
+// The application's icon; its badge follows it wherever the layout puts it.
+class AppIconWithBadge : public QWidget {
+public:
+    AppIconWithBadge(const QString& appPath, QWidget* card)
+        : QWidget(card), m_icon(ApplicationIcon::forDesktopEntry(appPath)), m_badge(new LockBadge(card)) {
+        setObjectName(QStringLiteral("iconGroup"));
+        setFixedSize(appIconSize, appIconSize);
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_icon.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        m_icon.paint(&painter, rect());
+    }
+
+    void moveEvent(QMoveEvent*) override { placeBadge(); }
+    void resizeEvent(QResizeEvent*) override { placeBadge(); }
+
 private:
+    void placeBadge() {
+        const int corner = appIconSize - badgeSize + badgeOffset;
+        m_badge->move(pos() + QPoint(corner, corner));
+        m_badge->raise();
+    }
+
     QIcon m_icon;
+    LockBadge* m_badge;
 };
+
+// The prompt is always dark: the kit's looks with their dark colours.
+ColorRef dark(const OmbrelBrand::AdaptiveColor& colour, double opacity = 1.0) {
+    return ColorRef(colour.resolved(true), opacity);
+}
+
+ButtonLook darkBordered() {
+    ButtonLook look = ButtonStyles::bordered();
+    look.fill = dark(OmbrelBrand::primaryTextColor(), 0.06);
+    look.hoverFill = dark(OmbrelBrand::primaryTextColor(), 0.1);
+    look.pressedFill = dark(OmbrelBrand::primaryTextColor(), 0.16);
+    look.text = dark(OmbrelBrand::primaryTextColor());
+    look.border = dark(OmbrelBrand::cardStrokeColor());
+    return look;
+}
 
 } // namespace
 
@@ -70,15 +109,15 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    QLabel* title = OverlayStyle::label(appName + QStringLiteral(" is Locked"), TextStyle::title3, this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    QLabel* title = TextStyles::label(appName + QStringLiteral(" is Locked"),
+                                      TextStyles::font(TextStyles::Style::title3, QFont::Bold),
+                                      dark(OmbrelBrand::primaryTextColor()), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
     titles->addWidget(title);
-    QLabel* subtitle =
-        OverlayStyle::label(subtitleText(), TextStyle::caption, this, OverlayStyle::secondaryForeground(palette()));
+    QLabel* subtitle = TextStyles::label(subtitleText(), TextStyles::font(TextStyles::Style::caption),
+                                         OverlayStyle::secondaryForeground(palette()), this);
     subtitle->setObjectName(QStringLiteral("subtitleLabel"));
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
@@ -91,15 +130,16 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
         row->addStretch();
         m_pinField = new QLineEdit(this);
         m_pinField->setObjectName(QStringLiteral("pinField"));
+        m_pinField->setFont(TextStyles::font(TextStyles::Style::body));
         m_pinField->setEchoMode(QLineEdit::Password);
         m_pinField->setPlaceholderText(QStringLiteral("Enter PIN"));
         m_pinField->setFixedWidth(150);
         // A context menu would take the overlay's grab when it closes.
         m_pinField->setContextMenuPolicy(Qt::NoContextMenu);
         row->addWidget(m_pinField);
-        m_unlockButton = new QPushButton(QStringLiteral("Unlock"), this);
+        m_unlockButton = new KitButton(QStringLiteral("Unlock"),
+                                       ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent), this);
         m_unlockButton->setObjectName(QStringLiteral("unlockButton"));
-        OverlayStyle::makeProminent(m_unlockButton, OmbrelBrand::accent());
         m_unlockButton->setEnabled(false);
         row->addWidget(m_unlockButton);
         row->addStretch();
@@ -110,7 +150,8 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
         connect(m_unlockButton, &QPushButton::clicked, this, &LockOverlayView::submitPIN);
     }
 
-    m_messageLabel = OverlayStyle::label(QString(), TextStyle::caption, this, OmbrelBrand::danger());
+    m_messageLabel = TextStyles::label(QString(), TextStyles::font(TextStyles::Style::caption),
+                                       ColorRef(&OmbrelBrand::danger), this);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setAlignment(Qt::AlignHCenter);
     m_messageLabel->setWordWrap(true);
@@ -120,7 +161,7 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new KitButton(QStringLiteral("Cancel"), darkBordered(), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] {
@@ -128,14 +169,12 @@ LockOverlayView::LockOverlayView(const QString& appName, const QString& appPath,
             handler();
     });
     if (useTouchID || !hasPIN) {
-        m_attemptButton = new QPushButton(this);
+        // The key, not the fingerprint, when the attempt is the login password.
+        const QString symbol = usesFingerprint() ? QStringLiteral("touchid") : QStringLiteral("key.fill");
+        m_attemptButton =
+            new KitButton(QString(), symbol, ButtonStyles::prominent(ControlSize::regular, &OmbrelBrand::accent), this);
         m_attemptButton->setObjectName(QStringLiteral("attemptButton"));
-        m_attemptButton->setMinimumWidth(120);
-        OverlayStyle::makeProminent(m_attemptButton, OmbrelBrand::accent());
-        const QString symbol = useTouchID ? QStringLiteral("touchid") : QStringLiteral("key.fill");
-        m_attemptButton->setIcon(QIcon(QPixmap::fromImage(
-            SymbolIcons::image(symbol, attemptSymbolSize, Qt::white, QColor(), devicePixelRatioF()))));
-        m_attemptButton->setIconSize(QSize(attemptSymbolSize, attemptSymbolSize));
+        m_attemptButton->setMinimumWidth(attemptMinimumWidth);
         buttons->addWidget(m_attemptButton);
         connect(m_attemptButton, &QPushButton::clicked, this, &LockOverlayView::triggerBiometrics);
         updateAttemptButton();
@@ -159,6 +198,10 @@ QString LockOverlayView::subtitleText() const {
                         : QStringLiteral("Use %1 to unlock").arg(m_biometryLabel);
     return m_hasPIN ? QStringLiteral("Enter Quietkeep PIN to unlock")
                     : QStringLiteral("Enter login password to unlock");
+}
+
+bool LockOverlayView::usesFingerprint() const {
+    return m_useTouchID && m_biometryLabel != QLatin1String("Login Password");
 }
 
 void LockOverlayView::triggerBiometrics() {
@@ -187,8 +230,9 @@ void LockOverlayView::finishAttempt(bool unlocked) {
     m_isAuthenticating = false;
     updateAttemptButton();
     if (!unlocked)
-        setErrorMessage(m_hasPIN ? QStringLiteral("Fingerprint cancelled. Enter PIN or retry.")
-                                 : QStringLiteral("Authentication failed or cancelled."));
+        setErrorMessage(!m_hasPIN           ? QStringLiteral("Authentication failed or cancelled.")
+                        : usesFingerprint() ? QStringLiteral("Fingerprint cancelled. Enter PIN or retry.")
+                                            : QStringLiteral("Password cancelled. Enter PIN or retry."));
 }
 
 void LockOverlayView::submitPIN() {
@@ -245,9 +289,9 @@ void LockOverlayView::updateAttemptButton() {
     if (!m_attemptButton)
         return;
     if (m_isAuthenticating)
-        m_attemptButton->setText(QStringLiteral("Checking..."));
+        m_attemptButton->setTitle(QStringLiteral("Checking..."));
     else
-        m_attemptButton->setText(m_useTouchID ? m_biometryLabel : QStringLiteral("Login Password"));
+        m_attemptButton->setTitle(m_useTouchID ? m_biometryLabel : QStringLiteral("Login Password"));
     m_attemptButton->setEnabled(!m_isAuthenticating);
 }
 
@@ -278,8 +322,12 @@ void LockOverlayView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QColor LockOverlayView::cardFill() {
+    return OmbrelBrand::bgSidebarColor().resolved(true);
+}
+
 void LockOverlayView::paintEvent(QPaintEvent*) {
-    QColor fill = OmbrelBrand::bgSidebarColor().resolved(true);
+    QColor fill = cardFill();
     fill.setAlphaF(0.94f);
-    OverlayStyle::paintCard(this, 18, fill, OmbrelBrand::cardStrokeColor().resolved(true));
+    OverlayStyle::paintCard(this, cornerRadius, fill, OmbrelBrand::cardStrokeColor().resolved(true));
 }

@@ -12,17 +12,17 @@
 #include <functional>
 #include <optional>
 
+class KitButton;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The unlock prompt of a locked application: its icon with a lock badge, the title and instruction, the PIN row
 // when a PIN exists, a message line, "Cancel" (Escape) and the biometric or login-password attempt. It decides
 // nothing itself: every choice goes to the callbacks it is built with. While the PIN check makes the next PIN wait
 // (after too many wrong ones), the PIN row is off and the message counts the seconds down. GUI thread only.
 //
-// Child object names: "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel", "cancelButton",
-// "attemptButton".
+// Child object names: "iconGroup", "titleLabel", "subtitleLabel", "pinField", "unlockButton", "messageLabel",
+// "cancelButton", "attemptButton".
 class LockOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,9 @@ public:
     using CancelHandler = LockOverlay::CancelHandler;
 
     static constexpr int viewWidth = 390;
+    static constexpr qreal cornerRadius = 18;
+    // The card's background, without its translucency.
+    static QColor cardFill();
 
     // `biometryLabel` is the name of the biometric method ("Fingerprint" or "Login Password").
     LockOverlayView(const QString& appName, const QString& appPath, bool useTouchID, bool hasPIN,
@@ -52,6 +55,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The attempt is the fingerprint, not the login password.
+    bool usesFingerprint() const;
     static QCoro::Task<> runAttempt(QPointer<LockOverlayView> view, BiometricAuthHandler attempt);
     void finishAttempt(bool unlocked);
     void setErrorMessage(std::optional<QString> message);
@@ -77,7 +82,7 @@ private:
     bool m_waitAfterWrongPIN = false;
 
     QLineEdit* m_pinField = nullptr;
-    QPushButton* m_unlockButton = nullptr;
+    KitButton* m_unlockButton = nullptr;
     QLabel* m_messageLabel = nullptr;
-    QPushButton* m_attemptButton = nullptr;
+    KitButton* m_attemptButton = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/screens/vaults/CreateVaultSheet.h"
 #include "ui/screens/vaults/VaultCard.h"
 #include "ui/screens/vaults/VaultDiskUsage.h"
+#include "ui/style/AlertLook.h"
 #include "ui/style/CardList.h"
 #include "ui/style/EmptyStateView.h"
 #include "ui/style/KitButton.h"
@@ -127,7 +128,6 @@ void FolderVaultView::confirmDeletion(const EncryptedVault& vault) {
     alert->setObjectName(QStringLiteral("deleteVaultAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Delete Encrypted Vault?"));
     alert->setTextFormat(Qt::PlainText);
     alert->setText(QStringLiteral("Delete Encrypted Vault?"));
@@ -135,16 +135,18 @@ void FolderVaultView::confirmDeletion(const EncryptedVault& vault) {
     // The vault's name as typed: no markup, no mnemonic.
     if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    QString buttonTitle = QStringLiteral("Delete %1 Permanently").arg(quoted);
-    QPushButton* remove =
-        alert->addButton(buttonTitle.replace(u'&', QStringLiteral("&&")), QMessageBox::DestructiveRole);
+    KitButton* remove =
+        AlertLook::button(QStringLiteral("Delete %1 Permanently").arg(quoted), AlertLook::Role::destructive, alert);
     remove->setObjectName(QStringLiteral("deleteButton"));
     followColor(remove, QPalette::ButtonText, &OmbrelBrand::danger);
-    QPushButton* cancel = alert->addButton(QMessageBox::Cancel);
+    alert->addButton(remove, QMessageBox::DestructiveRole);
+    KitButton* cancel = AlertLook::button(QStringLiteral("Cancel"), AlertLook::Role::cancel, alert);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    alert->setDefaultButton(remove);
+    alert->addButton(cancel, QMessageBox::RejectRole);
+    // Return keeps the vault: erasing it takes the button itself.
+    alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
+    AlertLook::apply(alert);
     // The alert's own copy of the vault: the deletion starts after the alert is gone.
     connect(remove, &QPushButton::clicked, this, [this, vault] { startStoreTask(this, m_store.deleteVault(vault)); });
     alert->open();

@@ -88,9 +88,9 @@ private Q_SLOTS:
         QCOMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), answer ? 0 : 1);
     }
 
-    // A password attempt that succeeds only after its app ended (the prompt went with the app) unlocks nothing and
-    // logs no unlock: the next start of the app is stopped and prompted.
-    void passwordAcceptedAfterTheAppEnded() {
+    // The app ends while its prompt's password attempt is open: the prompt and the attempt's dialog go with it,
+    // nothing is unlocked or logged as an unlock, and the next start of the app is stopped and prompted.
+    void thePasswordAttemptGoesWithItsApp() {
         auto store = lockedStore({editor});
         store->setUseTouchID(true); // the attempt starts as the prompt appears
         LockOverlayController& overlay = Access::overlay(*store);
@@ -98,15 +98,13 @@ private Q_SLOTS:
         QVERIFY(client->start());
         QTRY_VERIFY(isStopped(client->pid()));
         QTRY_VERIFY(AuthTestSupport::visibleAuthWindow());
-        const QPointer<QWidget> dialog = AuthTestSupport::visibleAuthWindow();
 
         ::kill(client->pid(), SIGKILL);
         QVERIFY(client->testWindow().waitForExit());
         QTRY_VERIFY(!overlay.promptPanel()); // the guard has seen the end
         QVERIFY(Access::suspended(*store).isEmpty());
-        AuthTestSupport::answerNextPasswordDialog(AuthTestSupport::loginPassword());
-        QVERIFY(AuthTestSupport::waitForQueuedActions());
-        QTRY_VERIFY(!dialog); // deleted once the attempt has ended
+        QTRY_VERIFY(!AuthTestSupport::visibleAuthWindow());
+        QTRY_VERIFY(!anyPasswordDialog());
         QVERIFY(!store->isAppCurrentlyUnlocked(editor));
         QCOMPARE(eventsOf(*store, AuditEvent::Kind::appUnlocked), 0);
         QVERIFY(!Access::activePrompt(*store));

@@ -6,6 +6,7 @@
 #include "support/GuardTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
+#include "ui/lock/LockOverlayView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,11 +73,11 @@ bool promptIsUp(const ProgramRun& program) {
                QLatin1String("Quietkeep");
 }
 
-// No shield and no prompt panel.
+// No shield and no prompt panel (a window as wide as the prompt's card).
 bool overlayIsGone(const ProgramRun& program) {
     const QHash<quint32, QRect> windows = visibleWindows(program);
     return !shieldIsUp(windows) && std::none_of(windows.cbegin(), windows.cend(), [](const QRect& rect) {
-        return rect.size() == LockOverlayController::pinPromptPanelSize;
+        return rect.width() == LockOverlayView::viewWidth;
     });
 }
 

@@ -13,7 +13,7 @@ packages=(
     gocryptfs fuse3 tar libarchive-tools lsof adwaita-icon-theme qt6-qpa-plugins
     # test
     xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils dbus dbus-x11 libpam-wrapper libpam-modules python3 python3-dbusmock python3-gi
-    fprintd gnome-keyring libsecret-tools procps trayer desktop-file-utils xdg-utils shared-mime-info
+    fprintd gnome-keyring libsecret-tools procps trayer xcompmgr desktop-file-utils xdg-utils shared-mime-info
     libfile-mimeinfo-perl dpkg-dev lintian
     faketime
     # the accessibility walk over AT-SPI

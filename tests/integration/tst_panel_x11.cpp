@@ -4,6 +4,7 @@
 // main window back on its settings section, the shortcut labels are no keys, Escape and a click elsewhere hide
 // it, and quitting asks even while the guard is paused.
 #include "app/QuietkeepApp.h"
+#include "platform/Compositor.h"
 #include "platform/UrlOpener.h"
 #include "records/Text.h"
 #include "store/VaultStore.h"
@@ -64,6 +65,9 @@ private Q_SLOTS:
     void initTestCase() {
         if (const QString reason = unavailableReason(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
+        // Under a compositing manager (x11-session.sh --compositor), once it owns its selection.
+        if (qEnvironmentVariableIsSet("QK_X11_COMPOSITOR"))
+            QTRY_VERIFY_WITH_TIMEOUT(Compositor::isActive(), 10000);
         TestEnvironment::freshDataHome();
         UrlOpener::setHandlerForTesting([this](const QUrl& url) { m_opened.append(url); });
         m_app = makeApp();
@@ -85,13 +89,38 @@ private Q_SLOTS:
         const QRect at = icon(*m_app).geometry();
         QVERIFY(openPanel(*m_app));
         QVERIFY(view(*m_app));
-        const QRect placed = panel().frameGeometry();
+        const QRect placed = panel().cardGeometry();
         QCOMPARE(placed.width(), 312);
         QVERIFY2(placed.top() > at.bottom() && placed.left() <= at.center().x() && at.center().x() <= placed.right(),
                  "under the icon");
         QVERIFY(panel().screen()->geometry().contains(placed));
         QCOMPARE(labelText(view(*m_app), "guardTitle"), QStringLiteral("Guard Active"));
         QVERIFY(child("lockEverythingButton")->isVisible());
+    }
+
+    // With a compositor the card casts a soft shadow: just below it the screen is darker than farther down, over
+    // the same background. Without one the window is the card, with nothing round it.
+    void theCardCastsAShadowOnlyWhereACompositorRuns() {
+        QVERIFY(openPanel(*m_app));
+        const QRect card = panel().cardGeometry();
+        if (!Compositor::isActive()) {
+            QCOMPARE(panel().frameGeometry(), card);
+            return;
+        }
+        QVERIFY(panel().frameGeometry().contains(card.adjusted(-20, -20, 20, 20)));
+        const auto brightness = [&](int below) {
+            const QImage strip = panel()
+                                     .screen()
+                                     ->grabWindow(0, card.left() + 40, card.bottom() + below, card.width() - 80, 4)
+                                     .toImage();
+            qreal sum = 0;
+            for (int y = 0; y < strip.height(); ++y)
+                for (int x = 0; x < strip.width(); ++x)
+                    sum += strip.pixelColor(x, y).lightnessF();
+            return sum / qMax(1, strip.width() * strip.height());
+        };
+        QTRY_VERIFY2(brightness(4) + 0.05 < brightness(60),
+                     qPrintable(QStringLiteral("near %1, far %2").arg(brightness(4)).arg(brightness(60))));
     }
 
     void hoveringQuitFillsItWithTheDangerColour() {

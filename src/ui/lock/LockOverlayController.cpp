@@ -5,6 +5,7 @@
 #include "secrets/BiometricAuth.h"
 #include "ui/auth/AuthDialogs.h"
 #include "ui/lock/FakeCrashAlertView.h"
+#include "ui/style/WindowShadow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -255,17 +256,7 @@ protected:
             painter.fillRect(rect(), cardFill());
             return;
         }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        // The soft shadow: rounded outlines growing outwards, ever fainter.
-        const qreal radius = cardRadius();
-        for (int step = shadowMargin - 2; step >= 1; --step) {
-            const qreal fade = 1.0 - qreal(step) / (shadowMargin - 1);
-            QPainterPath ring;
-            ring.addRoundedRect(QRectF(card.translated(0, shadowOffset)).adjusted(-step, -step, step, step),
-                                radius + step, radius + step);
-            painter.fillPath(ring, QColor::fromRgbF(0, 0, 0, 0.05 * fade * fade));
-        }
+        WindowShadow::paint(painter, card, cardRadius());
     }
 
     // Dragging the card's background moves the panel. The grab brings presses outside the panel here too;
@@ -283,9 +274,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { m_dragging = false; }
 
 private:
-    static constexpr int shadowMargin = 28;
-    static constexpr int shadowOffset = 8;
-
     void watchContent() { m_container->content()->installEventFilter(this); }
 
     bool showsDecoy() const { return qobject_cast<FakeCrashAlertView*>(m_container->content()) != nullptr; }
@@ -304,7 +292,7 @@ private:
     QMargins margins() const {
         if (!m_composited)
             return {};
-        return {shadowMargin, shadowMargin - shadowOffset / 2, shadowMargin, shadowMargin + shadowOffset / 2};
+        return WindowShadow::margins();
     }
 
     // The card's own height at its fixed width, and the window around it; the top edge stays where it is.

@@ -1,14 +1,17 @@
 #include "ui/shell/TrayPanelWindow.h"
 
+#include "platform/Compositor.h"
 #include "platform/DesktopSession.h"
 #include "ui/auth/AdminPinDialog.h"
 #include "ui/auth/AuthDialogs.h"
 #include "ui/style/OmbrelBrand.h"
 #include "ui/style/WindowEdge.h"
+#include "ui/style/WindowShadow.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,19 +45,28 @@ QWidget* placeholder() {
 } // namespace
 
 TrayPanelWindow::TrayPanelWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_layout(new QVBoxLayout(this)) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_card(new QWidget(this)),
+      m_layout(new QVBoxLayout(m_card)), m_composited(Compositor::isActive()) {
     setObjectName(QStringLiteral("trayPanel"));
     setWindowTitle(QStringLiteral("Quietkeep"));
-    setFixedWidth(panelWidth);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
+    // With a compositor the window is translucent round the card, for its shadow; without one it is the card.
+    if (m_composited)
+        setAttribute(Qt::WA_TranslucentBackground);
+    auto* around = new QVBoxLayout(this);
+    around->setContentsMargins(m_composited ? WindowShadow::margins() : QMargins());
+    around->setSizeConstraint(QLayout::SetFixedSize);
+    around->addWidget(m_card);
+    m_card->setObjectName(QStringLiteral("trayPanelCard"));
+    m_card->setFixedWidth(panelWidth);
+    m_card->setAutoFillBackground(true);
+    QPalette colours = m_card->palette();
     colours.setColor(QPalette::Window, OmbrelBrand::bgBase());
-    setPalette(colours);
+    m_card->setPalette(colours);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
     setContent(placeholder());
     // No window frame: the edge keeps the panel apart from a window of its own colour below it.
-    new WindowEdge(this);
+    new WindowEdge(m_card);
 }
 
 void TrayPanelWindow::setContent(QWidget* content) {
@@ -67,6 +79,17 @@ void TrayPanelWindow::setContent(QWidget* content) {
         m_layout->addWidget(m_content);
     }
     adjustSize();
+}
+
+QMargins TrayPanelWindow::shadowMargins() const {
+    return m_composited ? WindowShadow::margins() : QMargins();
+}
+
+void TrayPanelWindow::paintEvent(QPaintEvent*) {
+    if (!m_composited)
+        return;
+    QPainter painter(this);
+    WindowShadow::paint(painter, m_card->geometry(), 0);
 }
 
 QPoint TrayPanelWindow::placement(const QRect& anchor, const QSize& size, const QRect& screen, const QPoint& pointer) {
@@ -101,11 +124,18 @@ void TrayPanelWindow::showAt(const QRect& anchor) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     adjustSize();
-    move(placement(anchor, size(), screen ? screen->geometry() : QRect(), pointer));
+    // The card goes where the panel belongs; its shadow's margin lies round it.
+    const QMargins around = shadowMargins();
+    const QPoint card = placement(anchor, m_card->size(), screen ? screen->geometry() : QRect(), pointer);
+    move(card - QPoint(around.left(), around.top()));
     m_activatedSinceShown = false;
     show();
     raise();
     DesktopSession::activate(windowHandle());
+}
+
+QRect TrayPanelWindow::cardGeometry() const {
+    return {m_card->mapToGlobal(QPoint(0, 0)), m_card->size()};
 }
 
 bool TrayPanelWindow::isActive() const {

@@ -216,6 +216,7 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
         if (weakStore)
             weakStore->markAppUnlocked(bundleID, locked.name);
         if (guard) {
+            ++guard->m_unlockCounts[bundleID.normalized(QString::NormalizationForm_C)];
             guard->resumeProcess(pid);
             guard->m_overlay->dismiss();
             guard->m_activePromptBundleID.reset();
@@ -253,9 +254,11 @@ void AppGuardService::handleAppActivated(const RunningApplication& app) {
 
 void AppGuardService::hideAppSweep(const RunningApplication& app, const QString& bundleID) {
     Workspace::shared().hide(app);
+    const QString key = bundleID.normalized(QString::NormalizationForm_C);
+    const quint64 unlocks = m_unlockCounts.value(key);
     for (const std::chrono::milliseconds delay : reHideDelays)
-        QTimer::singleShot(delay, this, [this, app, bundleID] {
-            if (m_store && !m_store->isAppCurrentlyUnlocked(bundleID))
+        QTimer::singleShot(delay, this, [this, app, bundleID, key, unlocks] {
+            if (m_store && !m_store->isAppCurrentlyUnlocked(bundleID) && m_unlockCounts.value(key) == unlocks)
                 Workspace::shared().hide(app);
         });
 }

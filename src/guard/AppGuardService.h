@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -80,4 +81,7 @@ private:
     // report it only after the prompt was answered; it is no switch away then either.
     QSet<QString> m_pendingHideDeactivations;
     QSet<pid_t> m_suspendedPIDs; // stopped by this guard and not continued yet
+    // How often each entry (by its NFC key) was unlocked: a prompt's late re-hides stop once its app was unlocked,
+    // also when it has been locked again since.
+    QHash<QString, quint64> m_unlockCounts;
 };

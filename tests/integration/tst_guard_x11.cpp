@@ -459,7 +459,10 @@ private Q_SLOTS:
         QCOMPARE(eventsOf(*store, AuditEvent::Kind::appDenied), 6);
 
         // The count starts again from nothing.
+        // Once the relock has hidden it: an activation that reached the window manager before the hide would find
+        // the window active already and change nothing, and the hide would follow it.
         store->relockSingleApp(editor, true);
+        QTRY_VERIFY(!X11Test::isViewable(client.window()));
         QVERIFY(X11Test::xdotool({QStringLiteral("windowactivate"), QString::number(client.window())}));
         QTRY_VERIFY(promptIsUp(overlay, true));
         QVERIFY(enterPIN(overlay, QStringLiteral("1357")));

@@ -125,6 +125,8 @@ class OnboardingX11Test : public QObject {
         m_view = window->onboardingSheet();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
         QTRY_VERIFY(m_view->isActiveWindow());
+        // The sheet follows the main window to where the window manager puts it: clicks wait until it stays.
+        QVERIFY(ScreenDriver::waitForWindow(m_view->window()));
     }
 
 private Q_SLOTS:
@@ -202,6 +204,7 @@ private Q_SLOTS:
         QTRY_VERIFY(window->onboardingSheet());
         m_view = window->onboardingSheet();
         QTRY_VERIFY(m_view->isActiveWindow());
+        QVERIFY(ScreenDriver::waitForWindow(m_view->window()));
         press("getStartedButton", 1);
         press("continueButton", 2);
         auto* field = child<QLineEdit>(step(2), "pinField");
@@ -214,12 +217,13 @@ private Q_SLOTS:
                                       Attempt{"saveAndContinueButton", true}}) {
             // The refused attempt's dialog has left the screen (it is no longer the active window), and this window
             // is active and placed, so the click reaches the field. Right after the dialog a first click can still
-            // leave the focus nowhere (seen under load; why is not known): the field is clicked again, a few times
-            // at most, until it has the focus.
+            // leave the focus nowhere, and the window manager may not give the sheet the activation back (both seen
+            // under load): the field is clicked again, a few times at most, until it has the focus.
             QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow()->isVisible());
             field->clear();
             for (int tries = 0; tries < 3 && !field->hasFocus(); ++tries) {
-                QVERIFY(ScreenDriver::waitForWindow(m_view->window()));
+                // The click itself activates the sheet where the window manager has not given it back yet.
+                static_cast<void>(ScreenDriver::waitForWindow(m_view->window()));
                 QVERIFY(click(field));
                 static_cast<void>(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
             }

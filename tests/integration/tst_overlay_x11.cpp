@@ -476,9 +476,11 @@ private Q_SLOTS:
             for (QWidget* shield : controller.shieldWindows())
                 QVERIFY(QTest::qWaitForWindowExposed(shield));
         }
+        // The card itself is on the screen, unlike what is behind it (until it is painted, its corners would show
+        // what is behind trivially), and just outside its rounded outline the screen shows what is behind.
+        QTRY_VERIFY(
+            !closeTo(screenPixel(centreOf(panel)), screenPixel(panel->frameGeometry().topLeft() - QPoint(6, 6))));
         QTRY_COMPARE(cornersShowWhatIsBehind(panel), QString());
-        // The card itself is there, unlike what is behind it.
-        QVERIFY(!closeTo(screenPixel(centreOf(panel)), screenPixel(panel->frameGeometry().topLeft() - QPoint(6, 6))));
     }
 
     void thePasswordDialogWorksAboveTheOverlay() {

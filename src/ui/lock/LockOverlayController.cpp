@@ -289,11 +289,7 @@ private:
         return view ? QRect(view->mapTo(this, QPoint(0, 0)), view->size()) : rect();
     }
 
-    QMargins margins() const {
-        if (!m_composited)
-            return {};
-        return WindowShadow::margins();
-    }
+    QMargins margins() const { return m_composited ? WindowShadow::margins() : QMargins(); }
 
     // The card's own height at its fixed width, and the window around it; the top edge stays where it is.
     void fit() {

@@ -2,11 +2,11 @@
 
 #include "ui/style/CapsuleBadge.h"
 #include "ui/style/KitPainting.h"
+#include "ui/style/ProgramLogo.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextStyles.h"
 
-#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -288,18 +288,8 @@ QWidget* navigationRow(QWidget* leading, QWidget* trailing, QWidget* parent) {
 }
 
 QImage appLogoImage() {
-    QImage logo(QStringLiteral(":/QuietkeepIcon.png"));
-    if (!logo.isNull())
-        return logo;
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) {
-        const QList<QSize> sizes = icon.availableSizes();
-        const QSize largest = sizes.isEmpty() ? QSize(256, 256) : sizes.constLast();
-        logo = icon.pixmap(largest).toImage();
-        if (!logo.isNull())
-            return logo;
-    }
-    return placeholderLogo();
+    const QImage logo = ProgramLogo::image();
+    return logo.isNull() ? placeholderLogo() : logo;
 }
 
 AppLogo::AppLogo(int side, const QColor& glow, qreal glowRadius, const QPointF& glowOffset, QWidget* parent)

@@ -53,7 +53,7 @@ TrayPanelWindow::TrayPanelWindow(QWidget* parent)
     if (m_composited)
         setAttribute(Qt::WA_TranslucentBackground);
     auto* around = new QVBoxLayout(this);
-    around->setContentsMargins(m_composited ? WindowShadow::margins() : QMargins());
+    around->setContentsMargins(shadowMargins());
     around->setSizeConstraint(QLayout::SetFixedSize);
     around->addWidget(m_card);
     m_card->setObjectName(QStringLiteral("trayPanelCard"));

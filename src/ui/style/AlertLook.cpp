@@ -2,9 +2,9 @@
 
 #include "ui/style/KitButton.h"
 #include "ui/style/OmbrelBrand.h"
+#include "ui/style/ProgramLogo.h"
 #include "ui/style/TextStyles.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,9 +21,7 @@ constexpr int spacing = 12;
 constexpr int iconSide = 48;
 
 QPixmap programIcon(qreal ratio) {
-    QImage image(QStringLiteral(":/QuietkeepIcon.png"));
-    if (image.isNull())
-        image = QApplication::windowIcon().pixmap(iconSide * 2).toImage();
+    const QImage image = ProgramLogo::image();
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(

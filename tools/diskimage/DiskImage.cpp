@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,15 +179,18 @@ QList<MountTable::Mount> ourVolumes(const QList<MountTable::Mount>& mounts, cons
     return ours;
 }
 
-// Our volumes now; none without a usable runtime folder.
-QList<MountTable::Mount> ourVolumesNow() {
-    QString base;
+// The volumes folder, canonical; none without a usable runtime folder.
+std::optional<QString> volumesBase() {
     try {
-        base = AppPaths::canonicalPath(volumesFolder());
+        return AppPaths::canonicalPath(volumesFolder());
     } catch (const ToolError&) {
-        return {};
+        return std::nullopt;
     }
-    return ourVolumes(MountTable::gocryptfsMounts(), base);
+}
+
+// Our volumes now; none without a usable runtime folder.
+QList<MountTable::Mount> ourVolumesNow(const std::optional<QString>& base = volumesBase()) {
+    return base ? ourVolumes(MountTable::gocryptfsMounts(), *base) : QList<MountTable::Mount>();
 }
 
 void removeFolder(const QString& path) {
@@ -354,7 +358,8 @@ void detach(const QString& mountPointArgument, bool force) {
     const QStringList candidates{AppPaths::canonicalPath(given),
                                  AppPaths::canonicalPath(QFileInfo(given).path()) + u'/' + QFileInfo(given).fileName(),
                                  given};
-    const QList<MountTable::Mount> mounts = ourVolumesNow();
+    const std::optional<QString> base = volumesBase();
+    const QList<MountTable::Mount> mounts = ourVolumesNow(base);
     const auto found = std::find_if(mounts.begin(), mounts.end(),
                                     [&](const MountTable::Mount& m) { return candidates.contains(m.mountPoint); });
     if (found == mounts.end())
@@ -373,14 +378,8 @@ void detach(const QString& mountPointArgument, bool force) {
             throw ToolError(QStringLiteral("detach failed: \"%1\" is in use").arg(mountPoint));
         throw ToolError(QStringLiteral("detach failed: ") + message);
     }
-    // Only the mount folders this tool makes are removed, and only when empty.
-    QString volumes;
-    try {
-        volumes = AppPaths::canonicalPath(volumesFolder());
-    } catch (const ToolError&) {
-        return; // no usable runtime folder: nothing of ours to tidy
-    }
-    if (QFileInfo(mountPoint).path() == volumes)
+    // Only the mount folders this tool makes are removed, and only when empty (a volume of ours lies below `base`).
+    if (QFileInfo(mountPoint).path() == *base)
         removeFolder(mountPoint);
 }
 
